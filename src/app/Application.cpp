@@ -1,0 +1,31 @@
+#include "app/Application.h"
+
+#include "base/Exception.h"
+#include "base/Strings.h"
+
+#include <QMessageBox>
+
+namespace parlandor {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Exception& e) {
+        ShowException(QString::fromStdU16String(AnsiToWide(e.Message())));
+    } catch (const std::exception& e) {
+        ShowException(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void TApplication::ShowException(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, applicationDisplayName(), message, QMessageBox::Ok,
+                    activeWindow());
+    box.exec();
+}
+
+} // namespace parlandor
