@@ -1,0 +1,190 @@
+#include "soap/HTTPExchange.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+namespace parlandor::soap {
+
+namespace {
+
+// "HTTP/1.1 404 Not Found\r\n" -> "Not Found"; the phrase may be missing.
+std::string ReasonPhrase(std::string_view statusLine)
+{
+    while (!statusLine.empty() && (statusLine.back() == '\r' || statusLine.back() == '\n'))
+        statusLine.remove_suffix(1);
+    const auto afterVersion = statusLine.find(' ');
+    if (afterVersion == std::string_view::npos)
+        return {};
+    const auto afterCode = statusLine.find(' ', afterVersion + 1);
+    if (afterCode == std::string_view::npos)
+        return {};
+    return std::string(statusLine.substr(afterCode + 1));
+}
+
+} // namespace
+
+THTTPExchange::THTTPExchange(CURL* handle, TStream& response) : FHandle(handle), FResponse(response)
+{
+    curl_easy_setopt(FHandle, CURLOPT_HEADERFUNCTION, &THTTPExchange::HeaderCallback);
+    curl_easy_setopt(FHandle, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(FHandle, CURLOPT_WRITEFUNCTION, &THTTPExchange::WriteCallback);
+    curl_easy_setopt(FHandle, CURLOPT_WRITEDATA, this);
+}
+
+CURLcode THTTPExchange::SendBody(const std::string& body)
+{
+    CURLcode rc = curl_easy_setopt(FHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(FHandle, CURLOPT_POSTFIELDS, body.data());
+    return rc;
+}
+
+CURLcode THTTPExchange::StreamBody(TStream& request, std::int64_t total, std::size_t pieceSize)
+{
+    FRequest = &request;
+    FRequestStart = request.Position();
+    FRequestTotal = total;
+    FPieceSize = pieceSize;
+    // A length known in advance goes out as Content-Length, not chunked.
+    CURLcode rc = curl_easy_setopt(FHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(total));
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(FHandle, CURLOPT_READFUNCTION, &THTTPExchange::ReadCallback);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(FHandle, CURLOPT_READDATA, this);
+    // Lets libcurl send the body again (a credentials round or a kept-alive
+    // connection that the server had closed).
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(FHandle, CURLOPT_SEEKFUNCTION, &THTTPExchange::SeekCallback);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(FHandle, CURLOPT_SEEKDATA, this);
+    return rc;
+}
+
+CURLcode THTTPExchange::Perform()
+{
+    FReceived = 0;
+    FReason.clear();
+    FBodyDecided = false;
+    FBodyRefused = false;
+    FShortPiece = false;
+    FFailure = nullptr;
+    if (FRequest != nullptr) {
+        FRequest->SetPosition(FRequestStart);
+        FSent = 0;
+    }
+    const CURLcode rc = curl_easy_perform(FHandle);
+    if (FFailure)
+        std::rethrow_exception(FFailure);
+    return rc;
+}
+
+long THTTPExchange::Status() const
+{
+    long status = 0;
+    curl_easy_getinfo(FHandle, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+std::string THTTPExchange::ContentType() const
+{
+    char* value = nullptr;
+    curl_easy_getinfo(FHandle, CURLINFO_CONTENT_TYPE, &value);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::int64_t THTTPExchange::AnnouncedLength() const
+{
+    curl_off_t length = -1;
+    curl_easy_getinfo(FHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length;
+}
+
+std::size_t THTTPExchange::HeaderCallback(char* data, std::size_t size, std::size_t count, void* self)
+{
+    auto& exchange = *static_cast<THTTPExchange*>(self);
+    const std::string_view line(data, size * count);
+    // Every response (an interim one, a credentials demand, the final one)
+    // starts with its status line.
+    if (line.starts_with("HTTP/")) {
+        exchange.FReason = ReasonPhrase(line);
+        exchange.FBodyDecided = false;
+    }
+    return size * count;
+}
+
+std::size_t THTTPExchange::WriteCallback(char* data, std::size_t size, std::size_t count, void* self)
+{
+    return static_cast<THTTPExchange*>(self)->WriteBody(data, size * count);
+}
+
+std::size_t THTTPExchange::WriteBody(const char* data, std::size_t size)
+{
+    constexpr std::size_t cutShort = 0;  // any count other than size ends the transfer
+    try {
+        if (!FBodyDecided) {
+            FBodyAction = OnBody ? OnBody(Status()) : TBodyAction::Keep;
+            FBodyDecided = true;
+        }
+        switch (FBodyAction) {
+        case TBodyAction::Refuse:
+            FBodyRefused = true;
+            return cutShort;
+        case TBodyAction::Discard:
+            return size;
+        case TBodyAction::Keep:
+            break;
+        }
+        FResponse.WriteBuffer(data, size);
+        FReceived += static_cast<std::int64_t>(size);
+        if (OnReceivingData)
+            OnReceivingData(FReceived, AnnouncedLength());
+        return size;
+    } catch (...) {
+        FFailure = std::current_exception();
+        return cutShort;
+    }
+}
+
+std::size_t THTTPExchange::ReadCallback(char* buffer, std::size_t size, std::size_t count, void* self)
+{
+    return static_cast<THTTPExchange*>(self)->ReadPiece(buffer, size * count);
+}
+
+std::size_t THTTPExchange::ReadPiece(char* buffer, std::size_t size)
+{
+    try {
+        const std::int64_t left = FRequestTotal - FSent;
+        if (left <= 0)
+            return 0;
+        const std::size_t wanted = std::min({size, FPieceSize, static_cast<std::size_t>(left)});
+        const std::size_t got = FRequest->Read(buffer, wanted);
+        if (got == 0) {
+            FShortPiece = true;
+            return CURL_READFUNC_ABORT;
+        }
+        FSent += static_cast<std::int64_t>(got);
+        if (OnPostingData)
+            OnPostingData(FSent, FRequestTotal);
+        return got;
+    } catch (...) {
+        FFailure = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+int THTTPExchange::SeekCallback(void* self, curl_off_t offset, int origin)
+{
+    auto& exchange = *static_cast<THTTPExchange*>(self);
+    if (origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    try {
+        exchange.FRequest->SetPosition(exchange.FRequestStart + offset);
+        exchange.FSent = offset;
+        return CURL_SEEKFUNC_OK;
+    } catch (...) {
+        return CURL_SEEKFUNC_FAIL;
+    }
+}
+
+} // namespace parlandor::soap

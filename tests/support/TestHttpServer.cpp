@@ -1,0 +1,269 @@
+#include "TestHttpServer.h"
+
+#include "base/ManualResetEvent.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace parlandor::test {
+
+namespace {
+
+constexpr std::size_t ServerThreads = 8;
+constexpr time_t KeepAliveSeconds = 2;
+// Clients under test may reuse one connection for as long as they like.
+constexpr std::size_t KeepAliveRequests = 1000000;
+
+std::string Base64(std::string_view bytes)
+{
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], digits[v & 63]};
+    }
+    if (const std::size_t rest = bytes.size() - i; rest > 0) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (rest == 2)
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += {digits[v >> 18], digits[(v >> 12) & 63], rest == 2 ? digits[(v >> 6) & 63] : '=', '='};
+    }
+    return out;
+}
+
+// cpp-httplib's pool, counting the connections handed to it.
+class TCountingPool : public httplib::ThreadPool {
+public:
+    TCountingPool(std::size_t threads, std::atomic<int>& accepted) : ThreadPool(threads), FAccepted(accepted) {}
+    void enqueue(std::function<void()> connection) override
+    {
+        ++FAccepted;
+        ThreadPool::enqueue(std::move(connection));
+    }
+
+private:
+    std::atomic<int>& FAccepted;
+};
+
+bool IsAddressPseudoHeader(const std::string& name)
+{
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+struct TAuthDemand {
+    std::string Expected;  // "Basic ..."
+    bool AsProxy = false;
+};
+
+struct TRoute {
+    TTestHttpServer::TResponder Responder;
+    std::optional<TAuthDemand> Auth;
+};
+
+void AnswerNoScript(httplib::Response& response, const std::string& path)
+{
+    response.status = 404;
+    response.set_content("no script for " + path, "text/plain");
+}
+
+} // namespace
+
+TScriptedResponse TScriptedResponse::Xml(std::string body, int status)
+{
+    TScriptedResponse response;
+    response.Body = std::move(body);
+    response.Status = status;
+    return response;
+}
+
+TScriptedResponse TScriptedResponse::Text(std::string body, int status, std::string contentType)
+{
+    TScriptedResponse response;
+    response.Body = std::move(body);
+    response.Status = status;
+    response.ContentType = std::move(contentType);
+    return response;
+}
+
+struct TTestHttpServer::TImpl {
+    httplib::Server Server;
+    std::thread Listener;
+    int Port = 0;
+    std::atomic<int> Accepted{0};
+    TManualResetEvent Stopping;
+
+    mutable std::mutex Lock;
+    std::map<std::string, TRoute> Routes;
+    std::vector<TRecordedRequest> Requests;
+
+    void Handle(const httplib::Request& request, httplib::Response& response);
+    void Deliver(const TScriptedResponse& script, httplib::Response& response);
+};
+
+void TTestHttpServer::TImpl::Handle(const httplib::Request& request, httplib::Response& response)
+{
+    TRecordedRequest record;
+    record.Method = request.method;
+    record.Target = request.target;
+    record.Path = PathOfTarget(request.target);
+    for (const auto& [name, value] : request.headers)
+        if (!IsAddressPseudoHeader(name))
+            record.Headers.emplace_back(name, value);
+    record.Body = request.body;
+
+    std::optional<TRoute> route;
+    {
+        std::lock_guard guard(Lock);
+        Requests.push_back(record);
+        if (auto found = Routes.find(record.Path); found != Routes.end())
+            route = found->second;
+    }
+    if (!route)
+        return AnswerNoScript(response, record.Path);
+    if (route->Auth) {
+        const auto& auth = *route->Auth;
+        if (record.Header(auth.AsProxy ? "Proxy-Authorization" : "Authorization") != auth.Expected) {
+            response.status = auth.AsProxy ? 407 : 401;
+            response.set_header(auth.AsProxy ? "Proxy-Authenticate" : "WWW-Authenticate", "Basic realm=\"test\"");
+            response.set_content("credentials required", "text/plain");
+            return;
+        }
+    }
+    if (!route->Responder)
+        return AnswerNoScript(response, record.Path);
+    Deliver(route->Responder(record), response);
+}
+
+void TTestHttpServer::TImpl::Deliver(const TScriptedResponse& script, httplib::Response& response)
+{
+    if (script.Delay.count() > 0 && Stopping.WaitFor(script.Delay))
+        return;  // stopping: no answer
+    response.status = script.Status;
+    for (const auto& [name, value] : script.Headers)
+        response.set_header(name, value);
+
+    using TDelivery = TScriptedResponse::TDelivery;
+    auto shared = std::make_shared<const TScriptedResponse>(script);
+    TManualResetEvent& stopping = Stopping;
+    switch (script.Delivery) {
+    case TDelivery::Whole:
+        response.set_content(script.Body, script.ContentType);
+        break;
+    case TDelivery::DropAfter:
+    case TDelivery::StallAfter:
+        response.set_content_provider(
+            script.Body.size(), script.ContentType,
+            [shared, &stopping](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                const std::size_t cut = std::min(shared->CutAfter, shared->Body.size());
+                if (offset < cut) {
+                    const std::size_t piece = std::min(length, cut - offset);
+                    return sink.write(shared->Body.data() + offset, piece);
+                }
+                if (shared->Delivery == TDelivery::StallAfter)
+                    stopping.WaitFor();
+                return false;  // cpp-httplib closes the connection
+            });
+        break;
+    case TDelivery::Chunked:
+    case TDelivery::EndlessChunked:
+        response.set_chunked_content_provider(
+            script.ContentType, [shared, &stopping](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= shared->Body.size()) {
+                    if (shared->Delivery == TDelivery::EndlessChunked) {
+                        stopping.WaitFor();
+                        return false;
+                    }
+                    sink.done();
+                    return true;
+                }
+                if (offset > 0 && shared->ChunkDelay.count() > 0 && stopping.WaitFor(shared->ChunkDelay))
+                    return false;
+                const std::size_t piece = std::min(std::max<std::size_t>(shared->ChunkSize, 1), shared->Body.size() - offset);
+                return sink.write(shared->Body.data() + offset, piece);
+            });
+        break;
+    }
+}
+
+TTestHttpServer::TTestHttpServer() : FImpl(std::make_unique<TImpl>())
+{
+    TImpl& impl = *FImpl;
+    impl.Server.new_task_queue = [&impl] { return new TCountingPool(ServerThreads, impl.Accepted); };
+    impl.Server.set_tcp_nodelay(true);
+    impl.Server.set_keep_alive_max_count(KeepAliveRequests);
+    impl.Server.set_keep_alive_timeout(KeepAliveSeconds);
+    const auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
+        impl.Handle(request, response);
+    };
+    const std::string any = ".*";
+    impl.Server.Get(any, handler);
+    impl.Server.Post(any, handler);
+    impl.Server.Put(any, handler);
+    impl.Server.Patch(any, handler);
+    impl.Server.Delete(any, handler);
+    impl.Server.Options(any, handler);
+
+    impl.Port = impl.Server.bind_to_any_port("127.0.0.1");
+    if (impl.Port <= 0)
+        throw std::runtime_error("test server: cannot listen on 127.0.0.1");
+    impl.Listener = std::thread([&impl] { impl.Server.listen_after_bind(); });
+    // stop() is only heard once the accept loop runs.
+    while (!impl.Server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TTestHttpServer::~TTestHttpServer()
+{
+    FImpl->Stopping.SetEvent();
+    FImpl->Server.stop();
+    FImpl->Listener.join();
+}
+
+int TTestHttpServer::Port() const { return FImpl->Port; }
+
+std::string TTestHttpServer::Url(const std::string& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(FImpl->Port) + path;
+}
+
+void TTestHttpServer::Script(const std::string& path, TScriptedResponse response)
+{
+    Script(path, [response = std::move(response)](const TRecordedRequest&) { return response; });
+}
+
+void TTestHttpServer::Script(const std::string& path, TResponder responder)
+{
+    std::lock_guard guard(FImpl->Lock);
+    FImpl->Routes[path].Responder = std::move(responder);
+}
+
+void TTestHttpServer::DemandBasicAuth(const std::string& path, std::string userName, std::string password, bool asProxy)
+{
+    std::lock_guard guard(FImpl->Lock);
+    FImpl->Routes[path].Auth = TAuthDemand{"Basic " + Base64(userName + ":" + password), asProxy};
+}
+
+std::vector<TRecordedRequest> TTestHttpServer::Requests() const
+{
+    std::lock_guard guard(FImpl->Lock);
+    return FImpl->Requests;
+}
+
+TRecordedRequest TTestHttpServer::LastRequest() const
+{
+    std::lock_guard guard(FImpl->Lock);
+    return FImpl->Requests.empty() ? TRecordedRequest{} : FImpl->Requests.back();
+}
+
+int TTestHttpServer::AcceptedConnections() const { return FImpl->Accepted.load(); }
+
+} // namespace parlandor::test
