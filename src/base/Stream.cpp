@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace parlandor {
@@ -125,6 +126,14 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin)
     int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
     off_t result = ::lseek(FHandle.Get(), static_cast<off_t>(offset), whence);
     return result < 0 ? -1 : static_cast<std::int64_t>(result);
+}
+
+std::int64_t TFileStream::Size()
+{
+    struct stat info {};
+    if (::fstat(FHandle.Get(), &info) != 0)
+        return -1;
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 } // namespace parlandor

@@ -64,6 +64,8 @@ public:
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+    // The file's size from the system, without moving the position.
+    std::int64_t Size() override;
 
     const std::string& FileName() const { return FFileName; }
 
