@@ -166,7 +166,8 @@ TMemoryStream TOPToSoapDomConvert::BuildRequest(const std::string& operationName
     xmlSetNs(envelope, envNs);
 
     xmlNode* body = xmlNewChild(envelope, envNs, X("Body"), nullptr);
-    xmlNode* operation = xmlNewChild(body, nullptr, X(operationName.c_str()), nullptr);
+    // xmlNewChild would give an unqualified child its parent's namespace.
+    xmlNode* operation = xmlAddChild(body, xmlNewDocNode(doc.get(), nullptr, X(operationName.c_str()), nullptr));
     if (!namespaceURI.empty()) {
         std::string prefix;
         for (int counter = 1;; ++counter) {
@@ -180,7 +181,7 @@ TMemoryStream TOPToSoapDomConvert::BuildRequest(const std::string& operationName
 
     const std::string stringType = std::string(xml::View(xsdNs->prefix)) + ":string";
     for (const TParamValue& param : params) {
-        xmlNode* element = xmlNewChild(operation, nullptr, X(param.Name.c_str()), nullptr);
+        xmlNode* element = xmlAddChild(operation, xmlNewDocNode(doc.get(), nullptr, X(param.Name.c_str()), nullptr));
         xmlNewNsProp(element, xsiNs, X("type"), X(stringType.c_str()));
         if (!param.Value.empty()) {
             std::string value = WideToUtf8(param.Value);
