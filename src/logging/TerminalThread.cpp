@@ -1,0 +1,186 @@
+#include "TerminalThread.h"
+
+#include "base/Exception.h"
+
+#include <QMetaObject>
+#include <QtDebug>
+
+#include <system_error>
+
+namespace parlandor {
+
+namespace {
+
+// Suspends redrawing of a widget for its lifetime, also when a step fails.
+class TRedrawSuspension {
+public:
+    explicit TRedrawSuspension(QWidget& widget) : FWidget(widget), FWasEnabled(widget.updatesEnabled())
+    {
+        FWidget.setUpdatesEnabled(false);
+    }
+    ~TRedrawSuspension() { FWidget.setUpdatesEnabled(FWasEnabled); }
+    TRedrawSuspension(const TRedrawSuspension&) = delete;
+    TRedrawSuspension& operator=(const TRedrawSuspension&) = delete;
+
+private:
+    QWidget& FWidget;
+    bool FWasEnabled;
+};
+
+void ReportUpdateFailure(const char* className, const char* message)
+{
+    qWarning("TTerminalThread: the terminal update failed: %s: %s", className, message);
+}
+
+} // namespace
+
+TTerminalThread::TTerminalThread(TTerminal& aTerminal) : FTerminal(&aTerminal) {}
+
+TTerminalThread::~TTerminalThread()
+{
+    Stop();
+    if (FWorker.joinable())
+        FWorker.join();
+}
+
+void TTerminalThread::Start()
+{
+    try {
+        FWorker = std::thread([this] { Execute(); });
+    } catch (const std::system_error& E) {
+        throw EThread(FillMessage(SThreadCreateError, {E.code().message()}));
+    }
+}
+
+void TTerminalThread::Stop()
+{
+    FTerminated.store(true);
+    FSignal.SetEvent();
+    FUpdateDone.SetEvent();
+}
+
+void TTerminalThread::AddLine(const AnsiString& S)
+{
+    AnsiString line(S);  // copied before the lock is taken
+    {
+        std::lock_guard lock(FQueueLock);
+        FQueuedLines.push_back(std::move(line));
+    }
+    FSignal.SetEvent();
+}
+
+void TTerminalThread::AddText(const AnsiString& S)
+{
+    {
+        std::lock_guard lock(FQueueLock);
+        FQueuedText += S;
+    }
+    FSignal.SetEvent();
+}
+
+void TTerminalThread::Execute()
+{
+    while (!Terminated()) {
+        FSignal.WaitFor();
+        if (Terminated())
+            break;
+        FSignal.ResetEvent();
+        try {
+            Synchronize();
+        } catch (const Exception& E) {
+            ReportUpdateFailure(E.ClassName(), E.Message().c_str());
+        } catch (const std::exception& E) {
+            ReportUpdateFailure("std::exception", E.what());
+        } catch (...) {
+            ReportUpdateFailure("unknown", "not of the platform's base exception class");
+        }
+    }
+}
+
+void TTerminalThread::Synchronize()
+{
+    FUpdateDone.ResetEvent();
+    // Stop may have raised FUpdateDone just before it was lowered.
+    if (Terminated())
+        return;
+    FUpdateFailure = nullptr;
+    std::weak_ptr<TTerminalThread> self = weak_from_this();
+    QMetaObject::invokeMethod(
+        FTerminal,
+        [self] {
+            if (auto thread = self.lock())
+                thread->RunHandedOverUpdate();
+        },
+        Qt::QueuedConnection);
+    FUpdateDone.WaitFor();
+    if (!Terminated() && FUpdateFailure)
+        std::rethrow_exception(FUpdateFailure);
+}
+
+void TTerminalThread::RunHandedOverUpdate()
+{
+    try {
+        UpdateTerminal();
+    } catch (...) {
+        FUpdateFailure = std::current_exception();
+    }
+    FUpdateDone.SetEvent();
+}
+
+void TTerminalThread::UpdateTerminal()
+{
+    if (Terminated())
+        return;
+    TTerminal& terminal = *FTerminal;
+    TTerminalLines work = terminal.Lines();
+
+    // Whole lines first. Taking the whole queue at once moves the same lines
+    // as taking them one by one would, with one lock instead of one per line.
+    TTerminalLines lines;
+    {
+        std::lock_guard lock(FQueueLock);
+        lines.swap(FQueuedLines);
+    }
+    if (!lines.empty()) {
+        work.insert(work.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+        terminal.FCursorColumn = 0;
+        FLineClosed = true;
+    }
+
+    const std::int32_t maxLines = terminal.MaxLines();
+    const std::size_t keep = maxLines > 0 ? static_cast<std::size_t>(maxLines) : 0;
+    if (work.size() > keep)
+        work.erase(work.begin(), work.end() - static_cast<std::ptrdiff_t>(keep));
+
+    AnsiString text;
+    {
+        std::lock_guard lock(FQueueLock);
+        text = FQueuedText;
+    }
+    if (!text.empty()) {
+        if (FLineClosed)
+            work.emplace_back();
+        FLineClosed = false;
+    }
+    for (char Ch : text)
+        terminal.PutChar(Ch, work);
+    if (!text.empty()) {
+        std::lock_guard lock(FQueueLock);
+        FQueuedText.erase(0, text.size());
+    }
+
+    {
+        TRedrawSuspension suspension(terminal);
+        AnsiString workText;
+        for (const AnsiString& line : work) {
+            workText += line;
+            workText += "\r\n";
+        }
+        if (terminal.Text() != workText)
+            terminal.SetLines(work);
+        terminal.PlaceCaret(work);
+    }
+    terminal.ensureCursorVisible();
+}
+
+} // namespace parlandor
