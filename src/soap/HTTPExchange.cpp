@@ -61,6 +61,25 @@ CURLcode THTTPExchange::StreamBody(TStream& request, std::int64_t total, std::si
     return rc;
 }
 
+CURLcode THTTPExchange::SetStallTimeout(std::chrono::milliseconds timeout)
+{
+    FStallTimeout = timeout;
+    if (timeout.count() <= 0)
+        return CURLE_OK;
+    // libcurl's own low-speed check averages over several seconds, which
+    // stretches a stall well past its time-out; counting bytes does not.
+    CURLcode rc = curl_easy_setopt(FHandle, CURLOPT_PREREQFUNCTION, &THTTPExchange::PrereqCallback);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(FHandle, CURLOPT_PREREQDATA, this);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(FHandle, CURLOPT_XFERINFOFUNCTION, &THTTPExchange::ProgressCallback);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(FHandle, CURLOPT_XFERINFODATA, this);
+    if (rc == CURLE_OK)
+        rc = curl_easy_setopt(FHandle, CURLOPT_NOPROGRESS, 0L);
+    return rc;
+}
+
 CURLcode THTTPExchange::Perform()
 {
     FReceived = 0;
@@ -69,6 +88,8 @@ CURLcode THTTPExchange::Perform()
     FBodyRefused = false;
     FShortPiece = false;
     FFailure = nullptr;
+    FConnected = false;
+    FStalled = false;
     if (FRequest != nullptr) {
         FRequest->SetPosition(FRequestStart);
         FSent = 0;
@@ -185,6 +206,39 @@ int THTTPExchange::SeekCallback(void* self, curl_off_t offset, int origin)
     } catch (...) {
         return CURL_SEEKFUNC_FAIL;
     }
+}
+
+int THTTPExchange::PrereqCallback(void* self, char*, char*, int, int)
+{
+    // Connected (or reusing a connection): the connect time-out is over, the
+    // stall clock starts.
+    auto& exchange = *static_cast<THTTPExchange*>(self);
+    exchange.FConnected = true;
+    exchange.FLastMoved = -1;
+    return CURL_PREREQFUNC_OK;
+}
+
+int THTTPExchange::ProgressCallback(void* self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow)
+{
+    constexpr int carryOn = 0;
+    constexpr int stop = 1;
+    return static_cast<THTTPExchange*>(self)->CheckProgress(downNow + upNow) ? carryOn : stop;
+}
+
+bool THTTPExchange::CheckProgress(curl_off_t moved)
+{
+    if (!FConnected)
+        return true;
+    const TClock::time_point now = TClock::now();
+    if (moved != FLastMoved) {
+        FLastMoved = moved;
+        FLastProgress = now;
+        return true;
+    }
+    if (now - FLastProgress < FStallTimeout)
+        return true;
+    FStalled = true;
+    return false;
 }
 
 } // namespace parlandor::soap

@@ -6,6 +6,7 @@
 #include "base/Stream.h"
 #include "soap/CurlHandle.h"
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -32,6 +33,10 @@ public:
     // position in pieces of at most pieceSize bytes.
     CURLcode StreamBody(TStream& request, std::int64_t total, std::size_t pieceSize);
 
+    // Ends the transfer when no byte moves for this long once connected
+    // (checked about once a second); zero or less: never.
+    CURLcode SetStallTimeout(std::chrono::milliseconds timeout);
+
     // Asked once per response, when its body starts, with its status.
     std::function<TBodyAction(long status)> OnBody;
     TTransferEvent OnPostingData;
@@ -49,15 +54,21 @@ public:
     bool BodyRefused() const { return FBodyRefused; }
     // A piece of the request body read zero bytes before the total was sent.
     bool ShortPiece() const { return FShortPiece; }
+    // The stall time-out ended the transfer.
+    bool Stalled() const { return FStalled; }
 
 private:
     static std::size_t HeaderCallback(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t ReadCallback(char* buffer, std::size_t size, std::size_t count, void* self);
     static int SeekCallback(void* self, curl_off_t offset, int origin);
+    static int PrereqCallback(void* self, char* peer, char* local, int peerPort, int localPort);
+    static int ProgressCallback(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal,
+                                curl_off_t upNow);
 
     std::size_t WriteBody(const char* data, std::size_t size);
     std::size_t ReadPiece(char* buffer, std::size_t size);
+    bool CheckProgress(curl_off_t moved);
     std::int64_t AnnouncedLength() const;
 
     CURL* FHandle;
@@ -76,6 +87,13 @@ private:
     bool FBodyRefused = false;
     bool FShortPiece = false;
     std::exception_ptr FFailure;
+
+    using TClock = std::chrono::steady_clock;
+    std::chrono::milliseconds FStallTimeout{0};
+    bool FConnected = false;
+    curl_off_t FLastMoved = 0;
+    TClock::time_point FLastProgress;
+    bool FStalled = false;
 };
 
 } // namespace parlandor::soap

@@ -52,15 +52,6 @@ void Wipe(std::string& secret)
     secret.clear();
 }
 
-// Whole seconds, rounded up, since libcurl measures stalls in seconds; 0
-// switches the check off.
-long StallSeconds(std::chrono::milliseconds stall)
-{
-    if (stall.count() <= 0)
-        return 0;
-    return static_cast<long>((stall.count() + 999) / 1000);
-}
-
 // The reply of a credentials prompt goes into the handle for the next round
 // and nowhere else.
 void SupplyCredentials(CURL* handle, long status, TCredentials& credentials)
@@ -143,8 +134,6 @@ void THTTPReqResp::ApplyConnectionOptions(TOptionSetter& options, const std::str
     options(CURLOPT_PROTOCOLS_STR, WebProtocols);
     options(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     options(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout.count()));
-    options(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    options(CURLOPT_LOW_SPEED_TIME, StallSeconds(StallTimeout));
     options(CURLOPT_SSL_VERIFYPEER, verifyCertificates ? 1L : 0L);
     options(CURLOPT_SSL_VERIFYHOST, verifyCertificates ? 2L : 0L);
     if (!Proxy.empty()) {
@@ -170,12 +159,16 @@ void THTTPReqResp::RunExchange(CURL* handle, THTTPExchange& exchange, const std:
         return IsRefusedStatus(status) ? TBodyAction::Refuse : TBodyAction::Keep;
     };
     exchange.OnReceivingData = OnReceivingData;
+    if (const CURLcode rc = exchange.SetStallTimeout(StallTimeout); rc != CURLE_OK)
+        throw SystemFailure(rc, url, actionText);
     for (;;) {
         const CURLcode rc = exchange.Perform();
         if (exchange.ShortPiece())
             throw ESOAPHTTPException(SInvalidHTTPRequest);
         if (exchange.BodyRefused())
             throw StatusFailure(exchange, url);
+        if (exchange.Stalled())
+            throw SystemFailure(CURLE_OPERATION_TIMEDOUT, url, actionText);
         if (rc != CURLE_OK)
             throw SystemFailure(rc, url, actionText);
         const long status = exchange.Status();

@@ -46,7 +46,8 @@ public:
     std::string URL;
 
     std::chrono::milliseconds ConnectTimeout{60000};
-    // An exchange that moves no byte for this long fails (whole seconds).
+    // An exchange that moves no byte for this long once connected fails
+    // (checked about once a second); zero: never.
     std::chrono::milliseconds StallTimeout{30000};
 
     // Asked when the server (401) or the proxy (407) demands credentials; the

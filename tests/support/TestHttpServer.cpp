@@ -20,6 +20,7 @@ constexpr std::size_t ServerThreads = 8;
 constexpr time_t KeepAliveSeconds = 2;
 // Clients under test may reuse one connection for as long as they like.
 constexpr std::size_t KeepAliveRequests = 1000000;
+constexpr std::size_t WholePiece = 65536;
 
 std::string Base64(std::string_view bytes)
 {
@@ -102,11 +103,13 @@ struct TTestHttpServer::TImpl {
     TManualResetEvent Stopping;
 
     mutable std::mutex Lock;
-    std::map<std::string, TRoute> Routes;
+    // Routes are replaced, never changed, so a request can hold one unlocked.
+    std::map<std::string, std::shared_ptr<const TRoute>> Routes;
     std::vector<TRecordedRequest> Requests;
 
     void Handle(const httplib::Request& request, httplib::Response& response);
-    void Deliver(const TScriptedResponse& script, httplib::Response& response);
+    void Deliver(TScriptedResponse script, httplib::Response& response);
+    void Update(const std::string& path, const std::function<void(TRoute&)>& change);
 };
 
 void TTestHttpServer::TImpl::Handle(const httplib::Request& request, httplib::Response& response)
@@ -120,7 +123,7 @@ void TTestHttpServer::TImpl::Handle(const httplib::Request& request, httplib::Re
             record.Headers.emplace_back(name, value);
     record.Body = request.body;
 
-    std::optional<TRoute> route;
+    std::shared_ptr<const TRoute> route;
     {
         std::lock_guard guard(Lock);
         Requests.push_back(record);
@@ -143,7 +146,16 @@ void TTestHttpServer::TImpl::Handle(const httplib::Request& request, httplib::Re
     Deliver(route->Responder(record), response);
 }
 
-void TTestHttpServer::TImpl::Deliver(const TScriptedResponse& script, httplib::Response& response)
+void TTestHttpServer::TImpl::Update(const std::string& path, const std::function<void(TRoute&)>& change)
+{
+    std::lock_guard guard(Lock);
+    auto& slot = Routes[path];
+    auto route = slot ? std::make_shared<TRoute>(*slot) : std::make_shared<TRoute>();
+    change(*route);
+    slot = std::move(route);
+}
+
+void TTestHttpServer::TImpl::Deliver(TScriptedResponse script, httplib::Response& response)
 {
     if (script.Delay.count() > 0 && Stopping.WaitFor(script.Delay))
         return;  // stopping: no answer
@@ -152,16 +164,26 @@ void TTestHttpServer::TImpl::Deliver(const TScriptedResponse& script, httplib::R
         response.set_header(name, value);
 
     using TDelivery = TScriptedResponse::TDelivery;
-    auto shared = std::make_shared<const TScriptedResponse>(script);
+    const auto shared = std::make_shared<const TScriptedResponse>(std::move(script));
     TManualResetEvent& stopping = Stopping;
-    switch (script.Delivery) {
+    switch (shared->Delivery) {
     case TDelivery::Whole:
-        response.set_content(script.Body, script.ContentType);
+        if (shared->Body.size() <= WholePiece) {
+            response.set_content(shared->Body, shared->ContentType);
+            break;
+        }
+        // Large bodies go from our copy, in pieces, rather than through a
+        // copy of cpp-httplib's own.
+        response.set_content_provider(
+            shared->Body.size(), shared->ContentType,
+            [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(shared->Body.data() + offset, std::min(length, WholePiece));
+            });
         break;
     case TDelivery::DropAfter:
     case TDelivery::StallAfter:
         response.set_content_provider(
-            script.Body.size(), script.ContentType,
+            shared->Body.size(), shared->ContentType,
             [shared, &stopping](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 const std::size_t cut = std::min(shared->CutAfter, shared->Body.size());
                 if (offset < cut) {
@@ -176,7 +198,7 @@ void TTestHttpServer::TImpl::Deliver(const TScriptedResponse& script, httplib::R
     case TDelivery::Chunked:
     case TDelivery::EndlessChunked:
         response.set_chunked_content_provider(
-            script.ContentType, [shared, &stopping](std::size_t offset, httplib::DataSink& sink) {
+            shared->ContentType, [shared, &stopping](std::size_t offset, httplib::DataSink& sink) {
                 if (offset >= shared->Body.size()) {
                     if (shared->Delivery == TDelivery::EndlessChunked) {
                         stopping.WaitFor();
@@ -237,19 +259,19 @@ std::string TTestHttpServer::Url(const std::string& path) const
 
 void TTestHttpServer::Script(const std::string& path, TScriptedResponse response)
 {
-    Script(path, [response = std::move(response)](const TRecordedRequest&) { return response; });
+    auto shared = std::make_shared<const TScriptedResponse>(std::move(response));
+    Script(path, [shared](const TRecordedRequest&) { return *shared; });
 }
 
 void TTestHttpServer::Script(const std::string& path, TResponder responder)
 {
-    std::lock_guard guard(FImpl->Lock);
-    FImpl->Routes[path].Responder = std::move(responder);
+    FImpl->Update(path, [&](TRoute& route) { route.Responder = std::move(responder); });
 }
 
 void TTestHttpServer::DemandBasicAuth(const std::string& path, std::string userName, std::string password, bool asProxy)
 {
-    std::lock_guard guard(FImpl->Lock);
-    FImpl->Routes[path].Auth = TAuthDemand{"Basic " + Base64(userName + ":" + password), asProxy};
+    const TAuthDemand demand{"Basic " + Base64(userName + ":" + password), asProxy};
+    FImpl->Update(path, [&](TRoute& route) { route.Auth = demand; });
 }
 
 std::vector<TRecordedRequest> TTestHttpServer::Requests() const
