@@ -300,6 +300,53 @@ TEST(TransportFailure, EmptyActionShowsAsTwoQuotes)
 }
 
 // ---------------------------------------------------------------------------
+// Certificates on https: checked unless soIgnoreInvalidCerts; always by GET.
+
+struct TCertificateRow {
+    const char* Name;
+    TMethod Method;
+    std::optional<TSOAPInvokeOptions> Options;  // nullopt: the transport's defaults
+    bool Accepted;
+};
+
+void PrintTo(const TCertificateRow& row, std::ostream* out) { *out << row.Name; }
+
+class UntrustedCertificate : public ::testing::TestWithParam<TCertificateRow> {};
+
+TEST_P(UntrustedCertificate, RefusedUnlessIgnored)
+{
+    const TCertificateRow& row = GetParam();
+    TTestHttpServer server(TTestHttpServer::TScheme::HttpsSelfSigned);
+    server.Script("/soap", TScriptedResponse::Xml(SoapResponse));
+    const std::string url = server.Url("/soap");
+    THTTPReqResp transport;
+    Aim(transport, url);
+    if (row.Options)
+        transport.InvokeOptions = *row.Options;
+
+    const TOutcome outcome = row.Method == TMethod::Post ? Post(transport) : Fetch(transport, url);
+
+    if (row.Accepted) {
+        EXPECT_EQ(outcome.ClassName, "") << outcome.Message;
+        EXPECT_EQ(outcome.Body, SoapResponse);
+    } else {
+        EXPECT_EQ(outcome.ClassName, "ESOAPHTTPException");
+        EXPECT_EQ(outcome.Message, Replace("SSL peer certificate or SSH remote key was not OK" +
+                                               (row.Method == TMethod::Post ? PostFailure : GetFailure),
+                                           "{url}", url));
+        EXPECT_EQ(outcome.Status, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transport, UntrustedCertificate,
+    ::testing::Values(TCertificateRow{"PostByDefault", TMethod::Post, std::nullopt, false},
+                      TCertificateRow{"PostIgnoring", TMethod::Post, TSOAPInvokeOptions{soIgnoreInvalidCerts}, true},
+                      TCertificateRow{"GetEvenWhenTheCallsIgnore", TMethod::Get,
+                                      TSOAPInvokeOptions{soIgnoreInvalidCerts}, false}),
+    ByName{});
+
+// ---------------------------------------------------------------------------
 // The request as it goes over the wire.
 
 class RequestOnTheWire : public ::testing::Test {
@@ -682,6 +729,21 @@ TEST(Credentials, SetOnTheTransportAnswerTheServerWithoutAPrompt)
     transport.Password = "s3cret";
     EXPECT_EQ(Post(transport).Body, SoapResponse);
     EXPECT_EQ(server.LastRequest().Header("Authorization"), "Basic YWxpY2U6czNjcmV0");
+}
+
+TEST(Proxy, HostsOnTheBypassListAreReachedDirectly)
+{
+    TRefusingPort proxy;
+    TTestHttpServer server;
+    server.Script("/soap", TScriptedResponse::Xml(SoapResponse));
+    THTTPReqResp transport;
+    Aim(transport, server.Url("/soap"));
+    transport.Proxy = proxy.Url("");
+    transport.ProxyByPass = "localhost;127.0.0.1";
+    EXPECT_EQ(Post(transport).Body, SoapResponse);
+
+    transport.ProxyByPass.clear();
+    EXPECT_EQ(Post(transport).Message, "Couldn't connect to server" + Replace(PostFailure, "{url}", transport.URL));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "TestHttpServer.h"
 
+#include "SelfSignedCertificate.h"
 #include "base/ManualResetEvent.h"
 
 #include <httplib.h>
@@ -96,7 +97,11 @@ TScriptedResponse TScriptedResponse::Text(std::string body, int status, std::str
 }
 
 struct TTestHttpServer::TImpl {
-    httplib::Server Server;
+    explicit TImpl(TScheme scheme) : Scheme(scheme), Server(NewServer(scheme)) {}
+    static std::unique_ptr<httplib::Server> NewServer(TScheme scheme);
+
+    TScheme Scheme;
+    std::unique_ptr<httplib::Server> Server;
     std::thread Listener;
     int Port = 0;
     std::atomic<int> Accepted{0};
@@ -111,6 +116,15 @@ struct TTestHttpServer::TImpl {
     void Deliver(TScriptedResponse script, httplib::Response& response);
     void Update(const std::string& path, const std::function<void(TRoute&)>& change);
 };
+
+std::unique_ptr<httplib::Server> TTestHttpServer::TImpl::NewServer(TScheme scheme)
+{
+    if (scheme == TScheme::Http)
+        return std::make_unique<httplib::Server>();
+    // The TLS context keeps references of its own to the key and certificate.
+    const TSelfSignedCertificate certificate;
+    return std::make_unique<httplib::SSLServer>(certificate.Certificate(), certificate.Key());
+}
 
 void TTestHttpServer::TImpl::Handle(const httplib::Request& request, httplib::Response& response)
 {
@@ -216,37 +230,40 @@ void TTestHttpServer::TImpl::Deliver(TScriptedResponse script, httplib::Response
     }
 }
 
-TTestHttpServer::TTestHttpServer() : FImpl(std::make_unique<TImpl>())
+TTestHttpServer::TTestHttpServer(TScheme scheme) : FImpl(std::make_unique<TImpl>(scheme))
 {
     TImpl& impl = *FImpl;
-    impl.Server.new_task_queue = [&impl] { return new TCountingPool(ServerThreads, impl.Accepted); };
-    impl.Server.set_tcp_nodelay(true);
-    impl.Server.set_keep_alive_max_count(KeepAliveRequests);
-    impl.Server.set_keep_alive_timeout(KeepAliveSeconds);
+    httplib::Server& server = *impl.Server;
+    if (!server.is_valid())
+        throw std::runtime_error("test server: no TLS context");
+    server.new_task_queue = [&impl] { return new TCountingPool(ServerThreads, impl.Accepted); };
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(KeepAliveRequests);
+    server.set_keep_alive_timeout(KeepAliveSeconds);
     const auto handler = [&impl](const httplib::Request& request, httplib::Response& response) {
         impl.Handle(request, response);
     };
     const std::string any = ".*";
-    impl.Server.Get(any, handler);
-    impl.Server.Post(any, handler);
-    impl.Server.Put(any, handler);
-    impl.Server.Patch(any, handler);
-    impl.Server.Delete(any, handler);
-    impl.Server.Options(any, handler);
+    server.Get(any, handler);
+    server.Post(any, handler);
+    server.Put(any, handler);
+    server.Patch(any, handler);
+    server.Delete(any, handler);
+    server.Options(any, handler);
 
-    impl.Port = impl.Server.bind_to_any_port("127.0.0.1");
+    impl.Port = server.bind_to_any_port("127.0.0.1");
     if (impl.Port <= 0)
         throw std::runtime_error("test server: cannot listen on 127.0.0.1");
-    impl.Listener = std::thread([&impl] { impl.Server.listen_after_bind(); });
+    impl.Listener = std::thread([&server] { server.listen_after_bind(); });
     // stop() is only heard once the accept loop runs.
-    while (!impl.Server.is_running())
+    while (!server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TTestHttpServer::~TTestHttpServer()
 {
     FImpl->Stopping.SetEvent();
-    FImpl->Server.stop();
+    FImpl->Server->stop();
     FImpl->Listener.join();
 }
 
@@ -254,7 +271,8 @@ int TTestHttpServer::Port() const { return FImpl->Port; }
 
 std::string TTestHttpServer::Url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(FImpl->Port) + path;
+    const char* scheme = FImpl->Scheme == TScheme::Http ? "http" : "https";
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(FImpl->Port) + path;
 }
 
 void TTestHttpServer::Script(const std::string& path, TScriptedResponse response)

@@ -60,13 +60,18 @@ class TTestHttpServer {
 public:
     using TResponder = std::function<TScriptedResponse(const TRecordedRequest&)>;
 
-    TTestHttpServer();
+    enum class TScheme {
+        Http,
+        HttpsSelfSigned,  // TLS with a certificate no client trusts
+    };
+
+    explicit TTestHttpServer(TScheme scheme = TScheme::Http);
     ~TTestHttpServer();
     TTestHttpServer(const TTestHttpServer&) = delete;
     TTestHttpServer& operator=(const TTestHttpServer&) = delete;
 
     int Port() const;
-    // "http://127.0.0.1:<port>" followed by path.
+    // "http://127.0.0.1:<port>" (or https) followed by path.
     std::string Url(const std::string& path) const;
 
     // Every request to path, whatever its method, gets this response.
