@@ -31,7 +31,10 @@ int FileHandle::Close()
 
 std::string NativeFileName(const std::string& fileName)
 {
-    if (AsciiUpperCase(fileName) == "NUL")
+    // Asked on every open of a log file: compare in place, without an
+    // upper-cased copy of the whole path.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (fileName.size() == 3 && upper(fileName[0]) == 'N' && upper(fileName[1]) == 'U' && upper(fileName[2]) == 'L')
         return "/dev/null";
     return fileName;
 }

@@ -60,6 +60,9 @@ public:
     // EFCreateError "Cannot create file "%s". %s" or
     // EFOpenError "Cannot open file "%s". %s" (full path, system's reason).
     TFileStream(const std::string& fileName, Mode mode);
+    // A stream over a file that is open already (the handle must be valid).
+    TFileStream(std::string fileName, platform::FileHandle handle)
+        : FFileName(std::move(fileName)), FHandle(std::move(handle)) {}
 
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;

@@ -50,10 +50,18 @@ void TFileLogger::DoOpen()
 {
     if (!IsDesigning()) {
         const AnsiString& name = CurrentFileName();
-        if (!platform::FileExists(name)) {
-            TFileStream created(name, TFileStream::Mode::Create);  // closed again at once
+        // Usually the file is there: try it first, which spares a look-up on
+        // every open. Otherwise create it when missing and open it, so that a
+        // failure names the step that failed.
+        platform::FileHandle handle = platform::FileOpenWriteShareRead(name);
+        if (handle.IsValid()) {
+            FFileStream = std::make_unique<TFileStream>(name, std::move(handle));
+        } else {
+            if (!platform::FileExists(name)) {
+                TFileStream created(name, TFileStream::Mode::Create);  // closed again at once
+            }
+            FFileStream = std::make_unique<TFileStream>(name, TFileStream::Mode::OpenWriteShareRead);
         }
-        FFileStream = std::make_unique<TFileStream>(name, TFileStream::Mode::OpenWriteShareRead);
         FStream = FFileStream.get();
     }
     TStreamLogger::DoOpen();
