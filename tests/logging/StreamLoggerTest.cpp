@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 namespace parlandor {
 namespace {
@@ -143,6 +143,25 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("a\0\x80", 3)}),
     [](const testing::TestParamInfo<FormatRow>& row) { return row.param.name; });
 
+// Whether a piece is a time stamp of one of the given dates: the date, a
+// blank, then hh:nn:ss.zzz.
+bool IsStampOf(const std::string& piece, const std::vector<std::string>& dates)
+{
+    for (const std::string& date : dates) {
+        if (piece.size() != date.size() + 13 || piece.compare(0, date.size(), date) != 0)
+            continue;
+        const std::string time = piece.substr(date.size());
+        bool fits = true;
+        for (std::size_t i = 0; i < time.size(); ++i) {
+            const char shape = " 00:00:00.000"[i];
+            fits = fits && (shape == '0' ? std::isdigit(static_cast<unsigned char>(time[i])) != 0 : time[i] == shape);
+        }
+        if (fits)
+            return true;
+    }
+    return false;
+}
+
 TEST(StreamLoggerStamp, EveryLineStartGetsAFreshStamp)
 {
     MemoryLogger logger;
@@ -150,13 +169,18 @@ TEST(StreamLoggerStamp, EveryLineStartGetsAFreshStamp)
     logger.SetMaxLineLength(0);
     const std::string before = FormatShortDate(Now());
     std::string text = LogAll(logger, {{"", 1, "abc"}, {"", 1, "d"}});
-    const std::string after = FormatShortDate(Now());
+    const std::vector<std::string> datesAround {before, FormatShortDate(Now())};
 
-    const std::regex stamped(R"(\r\n(.+) \d\d:\d\d:\d\d\.\d{3}\)01\) abc\r\n(.+) \d\d:\d\d:\d\d\.\d{3}\)01\) d\r\n)");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(text, match, stamped)) << text;
-    for (int i : {1, 2})
-        EXPECT_TRUE(match[i] == before || match[i] == after) << match[i];
+    // \r\n <stamp>)01) abc\r\n <stamp>)01) d\r\n
+    ASSERT_EQ(text.substr(0, 2), "\r\n");
+    std::size_t first = text.find(")01) abc\r\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_TRUE(IsStampOf(text.substr(2, first - 2), datesAround)) << text;
+    std::size_t second = first + 10;
+    std::size_t secondEnd = text.find(")01) d\r\n", second);
+    ASSERT_NE(secondEnd, std::string::npos) << text;
+    EXPECT_TRUE(IsStampOf(text.substr(second, secondEnd - second), datesAround)) << text;
+    EXPECT_EQ(text.size(), secondEnd + 8);
 }
 
 TEST(StreamLoggerDivide, AskedForEveryByteThatNoNameOrChannelDivides)
