@@ -68,6 +68,26 @@ void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*
     xmlStopParser(static_cast<xmlParserCtxt*>(context));
 }
 
+void IgnoreGenericError(void*, const char*, ...) {}
+
+// Some libxml2 errors (character conversion) bypass the context and go to the
+// generic handler, which prints to stderr; the parser reports the failure
+// through the context as well. The handler is per thread in libxml2.
+class GenericErrorsIgnored {
+public:
+    GenericErrorsIgnored() : FHandler(xmlGenericError), FContext(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+    }
+    ~GenericErrorsIgnored() { xmlSetGenericErrorFunc(FContext, FHandler); }
+    GenericErrorsIgnored(const GenericErrorsIgnored&) = delete;
+    GenericErrorsIgnored& operator=(const GenericErrorsIgnored&) = delete;
+
+private:
+    xmlGenericErrorFunc FHandler;
+    void* FContext;
+};
+
 std::string TrimRight(std::string text)
 {
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
@@ -151,7 +171,10 @@ DocPtr Parse(std::string_view bytes)
     ctxt->sax->serror = OnStructuredError;
     ctxt->sax->internalSubset = RefuseDoctype;
 
-    xmlParseDocument(ctxt.get());
+    {
+        GenericErrorsIgnored quiet;
+        xmlParseDocument(ctxt.get());
+    }
     DocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
 
