@@ -36,10 +36,6 @@ public:
     constexpr bool Contains(TLogFormatFlag flag) const { return (FBits & Bit(flag)) != 0; }
 
     constexpr TLogFormatFlags operator|(TLogFormatFlags other) const { return FromByte(static_cast<std::uint8_t>(FBits | other.FBits)); }
-    constexpr TLogFormatFlags operator-(TLogFormatFlags other) const
-    {
-        return FromByte(static_cast<std::uint8_t>(FBits & ~other.FBits));
-    }
     constexpr bool operator==(const TLogFormatFlags&) const = default;
 
 private:

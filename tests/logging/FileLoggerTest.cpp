@@ -355,6 +355,64 @@ TEST_F(FileLoggerTest, RotationUsesTheVirtualStepsWithoutEvents)
                                                              {"trace.log.1", std::string(995, '.') + "12345"}}));
 }
 
+// Takes the log file's folder away while a rotation has the file closed, so
+// that reopening it fails for real.
+class VanishingFolderLogger : public TFileLogger {
+public:
+    std::string FolderToRemove;
+
+protected:
+    void DoClose() override
+    {
+        TFileLogger::DoClose();
+        if (!FolderToRemove.empty()) {
+            std::filesystem::remove_all(FolderToRemove);
+            FolderToRemove.clear();
+        }
+    }
+};
+
+class FileLoggerFailedReopen : public FileLoggerTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FileLoggerFailedReopen, LeavesTheOpenStateAsTheCallFoundIt)
+{
+    const bool heldOpen = GetParam();
+    const std::string folder = dir.File("sub");
+    const std::string path = folder + "/trace.log";
+    std::filesystem::create_directory(folder);
+    VanishingFolderLogger logger;
+    Prepare(logger, path, {});
+    logger.SetMaxFileSize(10);
+    if (heldOpen) {
+        logger.SetAutoOpen(false);
+        logger.Open();
+    }
+
+    logger.FolderToRemove = folder;
+    logger.Log("", 0, "0123456789");
+    EXPECT_EQ(reported, (std::vector<std::string> {CreateFailure(path, "No such file or directory")}));
+    EXPECT_EQ(logger.Active(), heldOpen);
+
+    // With the folder back, a logger opened per call opens afresh; one held
+    // open stays without a file until it is opened again.
+    std::filesystem::create_directory(folder);
+    reported.clear();
+    logger.Log("", 0, "a");
+    EXPECT_EQ(test::ReadFile(path), heldOpen ? "" : "a");
+    if (heldOpen) {
+        logger.Close();
+        logger.Open();
+        logger.Log("", 0, "b");
+        EXPECT_EQ(test::ReadFile(path), "b");
+    }
+    EXPECT_TRUE(reported.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rotation, FileLoggerFailedReopen, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& row) {
+                             return row.param ? "HeldOpen" : "OpenedPerCall";
+                         });
+
 // Restores the working folder at the end of the scope.
 class WorkingFolder {
 public:
