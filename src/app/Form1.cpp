@@ -1,8 +1,15 @@
 #include "app/Form1.h"
 
+#include "app/CredentialsDialog.h"
 #include "app/FormLayout.h"
 #include "app/Languages.h"
+#include "app/ResponseText.h"
+#include "app/ServiceLocation.h"
+#include "app/TrafficLog.h"
 #include "app/WindowFonts.h"
+#include "app/service/BabelFishService.h"
+#include "logging/LogTerm.h"
+#include "soap/HTTPRIO.h"
 
 #include <QResizeEvent>
 
@@ -21,6 +28,42 @@ const TLanguage* SelectedSource(const QComboBox& srcLang)
 int SelectedTargetRow(const QComboBox& tgtLang)
 {
     return tgtLang.currentIndex() < 0 ? -1 : tgtLang.currentData().toInt();
+}
+
+AnsiString ReadWholeStream(TStream& stream)
+{
+    stream.SetPosition(0);
+    AnsiString bytes;
+    char buffer[16384];
+    while (const std::size_t count = stream.Read(buffer, sizeof buffer)) {
+        bytes.append(buffer, count);
+    }
+    return bytes;
+}
+
+void LoadStoredSettings(soap::THTTPRIO& rio)
+{
+    rio.BeginLoading();
+    rio.SetWSDLLocation(ServiceWSDLLocation());
+    soap::THTTPReqResp& transport = rio.HTTPWebNode();
+    transport.Agent = "Borland SOAP 1.2";
+    transport.UseUTF8InHeader = false;
+    transport.InvokeOptions = {soap::soAutoCheckAccessPointViaUDDI};
+    rio.Converter().Options = soap::soSendMultiRefObj | soap::soTryAllSchema | soap::soRootRefNodesToBody |
+                              soap::soUTF8InHeader | soap::soCacheMimeResponse | soap::soUTF8EncodeXML;
+    rio.EndLoading();
+}
+
+void LoadStoredSettings(TFileTermLogger& logger)
+{
+    logger.BeginLoading();
+    logger.SetActive(false);
+    logger.SetAutoOpen(true);
+    logger.SetLogFlags({lfInsertChannel, lfDivideNames, lfDivideChannels, lfAutoCR});
+    logger.SetMaxLineLength(0);
+    logger.SetLogFile("NUL");
+    logger.SetTermChar(false);
+    logger.EndLoading();
 }
 
 } // namespace
@@ -43,6 +86,28 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     connect(TgtLang, &QComboBox::activated, this, [this] { TgtLangChange(TgtLang); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
 
+    HttpRio1 = &CreateOwned<soap::THTTPRIO>();
+    HttpRio1->SetName("HttpRio1");
+    LoadStoredSettings(*HttpRio1);
+    HttpRio1->OnBeforeExecute = [this](const std::string& MethodName, WideString& SOAPRequest) {
+        HttpRio1BeforeExecute(MethodName, SOAPRequest);
+    };
+    HttpRio1->OnAfterExecute = [this](const std::string& MethodName, TStream& SOAPResponse) {
+        HttpRio1AfterExecute(MethodName, SOAPResponse);
+    };
+    // The password goes to the transport for this exchange and is kept nowhere else.
+    HttpRio1->HTTPWebNode().OnCredentials = [this](int status) -> std::optional<soap::TCredentials> {
+        std::optional<TUserCredentials> answer = TCredentialsDialog::Ask(status, this);
+        if (!answer) {
+            return std::nullopt;
+        }
+        return soap::TCredentials{std::move(answer->UserName), std::move(answer->Password)};
+    };
+
+    Logger1 = &CreateOwned<TFileTermLogger>();
+    Logger1->SetName("Logger1");
+    LoadStoredSettings(*Logger1);
+
     FormCreate(this);
     SrcLang->setFocus();
 }
@@ -57,6 +122,7 @@ void TForm1::FormCreate(QObject* /*Sender*/)
     }
     SrcLang->setCurrentIndex(0);
     SrcLangChange(nullptr);
+    Logger1->SetLogFile(traffic_log::LogFileFromCommandLine());
 }
 
 void TForm1::SrcLangChange(QObject* /*Sender*/)
@@ -94,6 +160,39 @@ void TForm1::TgtLangChange(QObject* /*Sender*/)
 
 void TForm1::Button1Click(QObject* /*Sender*/)
 {
+    const std::shared_ptr<BabelFishPortType> service = HttpRio1->As<BabelFishPortType>();
+    const TLanguage* source = SelectedSource(*SrcLang);
+    const int target = SelectedTargetRow(*TgtLang);
+    if (!source || target < 0) {
+        return;  // Button1 is disabled then
+    }
+    const AnsiString mode =
+        std::string(source->Code) + "_" + std::string(Languages[static_cast<std::size_t>(target)].Code);
+
+    WideString answer;
+    try {
+        RawResult.clear();
+        const WideString text = SrcText->Text();
+        answer = service->BabelFish(AnsiToWide(mode), text);
+    } catch (const Exception& failure) {
+        answer = RawResult;
+        Logger1->Log("", traffic_log::FailureChannel, traffic_log::FailureText(failure));
+    }
+    TgtText->SetText(CleanAnswer(answer));
+}
+
+void TForm1::HttpRio1BeforeExecute(const std::string& /*MethodName*/, WideString& SOAPRequest)
+{
+    Logger1->Log("", traffic_log::RequestChannel, WideToAnsi(SOAPRequest));
+}
+
+void TForm1::HttpRio1AfterExecute(const std::string& /*MethodName*/, TStream& SOAPResponse)
+{
+    const AnsiString response = ReadWholeStream(SOAPResponse);
+    if (std::optional<WideString> cut = CutReturnText(response)) {
+        RawResult = std::move(*cut);
+    }
+    Logger1->Log("", traffic_log::ResponseChannel, traffic_log::UniformLineBreaks(response));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)

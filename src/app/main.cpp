@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/Form1.h"
 #include "app/WindowFonts.h"
+#include "app/service/BabelFishService.h"
 #include "cmdline/CmdLine.h"
 
 #include <memory>
@@ -14,6 +15,7 @@ TForm1* Form1 = nullptr;
 int main(int argc, char** argv)
 {
     using namespace parlandor;
+    RegisterBabelFishService();
     SetProgramArguments(argc, argv);
     // The layout is in pixels whatever the screen's density.
     if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING")) {

@@ -1,4 +1,6 @@
 // The user name and password prompt shown when the service or a proxy asks.
+#include "FormDriver.h"
+
 #include "app/CredentialsDialog.h"
 
 #include <QApplication>
@@ -13,14 +15,6 @@
 
 namespace parlandor {
 namespace {
-
-// Types any text, one key event per character, as a keyboard with those keys would.
-void Type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 
 // Runs `act` on the prompt once it is the active modal window.
 std::optional<TUserCredentials> AskAndAnswer(int status, std::function<void(TCredentialsDialog&)> act)
@@ -60,8 +54,8 @@ TEST(CredentialsDialogTest, ReturnsWhatTheUserTypedOrNothingOnCancel)
         bool passwordHidden = false;
         const auto result = AskAndAnswer(c.status, [&](TCredentialsDialog& dialog) {
             passwordHidden = dialog.Password()->echoMode() == QLineEdit::Password;
-            Type(dialog.UserName(), c.user);
-            Type(dialog.Password(), c.password);
+            gui_test::Type(dialog.UserName(), c.user);
+            gui_test::Type(dialog.Password(), c.password);
             QTest::keyClick(dialog.Password(), c.closeKey);
         });
         EXPECT_TRUE(passwordHidden);

@@ -40,4 +40,11 @@ QStringList Items(const QComboBox& list)
     return items;
 }
 
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 } // namespace parlandor::gui_test

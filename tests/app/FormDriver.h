@@ -18,6 +18,9 @@ bool ChooseItem(QComboBox& list, const QString& name);
 
 QStringList Items(const QComboBox& list);
 
+// Types any text, one key event per character, as a keyboard with those keys would.
+void Type(QWidget* widget, const QString& text);
+
 } // namespace parlandor::gui_test
 
 // Readable failure messages for Qt strings.

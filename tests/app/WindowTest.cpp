@@ -2,6 +2,7 @@
 // language lists, the keyboard and resizing.
 #include "FormDriver.h"
 
+#include "RawHttpServer.h"
 #include "app/Languages.h"
 
 #include <QFontInfo>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace parlandor {
@@ -23,10 +25,21 @@ const QStringList EnglishTargets{"French", "Spanish", "German", "Italian", "Port
 const QStringList FrenchTargets{"English", "Spanish", "German", "Italian", "Portuguese", "Dutch"};
 const QStringList MinorTargets{"English", "French"};
 
+// Points the window at a port that refuses connections: Translate goes nowhere.
+class RefusingService {
+public:
+    RefusingService() { setenv("PARLANDOR_WSDL_HOST", ("127.0.0.1:" + std::to_string(FPort.Port())).c_str(), 1); }
+    ~RefusingService() { unsetenv("PARLANDOR_WSDL_HOST"); }
+
+private:
+    test::TRefusingPort FPort;
+};
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(ShowActive(form)); }
 
+    RefusingService service;
     void Choose(QComboBox* list, const QString& name) { ASSERT_TRUE(ChooseItem(*list, name)) << name.toStdString(); }
 
     TForm1 form;
