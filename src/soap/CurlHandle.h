@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace parlandor::soap {
 
@@ -17,6 +18,30 @@ using TCurlEasy = std::unique_ptr<CURL, TCurlEasyCleanup>;
 // A new easy handle (libcurl initialised on first use), or null when libcurl
 // cannot allocate one.
 TCurlEasy NewCurlEasy();
+
+// Sets options on a handle, remembering the first one libcurl refused.
+class TCurlOptions {
+public:
+    explicit TCurlOptions(CURL* handle) : FHandle(handle) {}
+
+    template <typename T>
+        requires(!std::is_class_v<T>)  // a class passed through C varargs would be garbage
+    TCurlOptions& Set(CURLoption option, T value)
+    {
+        const CURLcode rc = curl_easy_setopt(FHandle, option, value);
+        if (FError == CURLE_OK)
+            FError = rc;
+        return *this;
+    }
+    // libcurl copies string options.
+    TCurlOptions& Set(CURLoption option, const std::string& value) { return Set(option, value.c_str()); }
+
+    CURLcode Error() const { return FError; }
+
+private:
+    CURL* FHandle;
+    CURLcode FError = CURLE_OK;
+};
 
 class TCurlHeaderList {
 public:

@@ -26,18 +26,20 @@ std::string ReasonPhrase(std::string_view statusLine)
 
 THTTPExchange::THTTPExchange(CURL* handle, TStream& response) : FHandle(handle), FResponse(response)
 {
-    curl_easy_setopt(FHandle, CURLOPT_HEADERFUNCTION, &THTTPExchange::HeaderCallback);
-    curl_easy_setopt(FHandle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(FHandle, CURLOPT_WRITEFUNCTION, &THTTPExchange::WriteCallback);
-    curl_easy_setopt(FHandle, CURLOPT_WRITEDATA, this);
+    // Setting a callback or a pointer cannot fail.
+    TCurlOptions(FHandle)
+        .Set(CURLOPT_HEADERFUNCTION, &THTTPExchange::HeaderCallback)
+        .Set(CURLOPT_HEADERDATA, this)
+        .Set(CURLOPT_WRITEFUNCTION, &THTTPExchange::WriteCallback)
+        .Set(CURLOPT_WRITEDATA, this);
 }
 
 CURLcode THTTPExchange::SendBody(const std::string& body)
 {
-    CURLcode rc = curl_easy_setopt(FHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    if (rc == CURLE_OK)
-        rc = curl_easy_setopt(FHandle, CURLOPT_POSTFIELDS, body.data());
-    return rc;
+    return TCurlOptions(FHandle)
+        .Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()))
+        .Set(CURLOPT_POSTFIELDS, body.data())
+        .Error();
 }
 
 CURLcode THTTPExchange::StreamBody(TStream& request, std::int64_t total, std::size_t pieceSize)
@@ -47,18 +49,15 @@ CURLcode THTTPExchange::StreamBody(TStream& request, std::int64_t total, std::si
     FRequestTotal = total;
     FPieceSize = pieceSize;
     // A length known in advance goes out as Content-Length, not chunked.
-    CURLcode rc = curl_easy_setopt(FHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(total));
-    if (rc == CURLE_OK)
-        rc = curl_easy_setopt(FHandle, CURLOPT_READFUNCTION, &THTTPExchange::ReadCallback);
-    if (rc == CURLE_OK)
-        rc = curl_easy_setopt(FHandle, CURLOPT_READDATA, this);
-    // Lets libcurl send the body again (a credentials round or a kept-alive
-    // connection that the server had closed).
-    if (rc == CURLE_OK)
-        rc = curl_easy_setopt(FHandle, CURLOPT_SEEKFUNCTION, &THTTPExchange::SeekCallback);
-    if (rc == CURLE_OK)
-        rc = curl_easy_setopt(FHandle, CURLOPT_SEEKDATA, this);
-    return rc;
+    // Seeking lets libcurl send the body again (a credentials round, or a
+    // kept-alive connection that the server had closed).
+    return TCurlOptions(FHandle)
+        .Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(total))
+        .Set(CURLOPT_READFUNCTION, &THTTPExchange::ReadCallback)
+        .Set(CURLOPT_READDATA, this)
+        .Set(CURLOPT_SEEKFUNCTION, &THTTPExchange::SeekCallback)
+        .Set(CURLOPT_SEEKDATA, this)
+        .Error();
 }
 
 CURLcode THTTPExchange::SetStallTimeout(std::chrono::milliseconds timeout)
@@ -68,16 +67,13 @@ CURLcode THTTPExchange::SetStallTimeout(std::chrono::milliseconds timeout)
         return CURLE_OK;
     // libcurl's own low-speed check averages over several seconds, which
     // stretches a stall well past its time-out; counting bytes does not.
-    CURLcode rc = curl_easy_setopt(FHandle, CURLOPT_PREREQFUNCTION, &THTTPExchange::PrereqCallback);
-    if (rc == CURLE_OK)
-        rc = curl_easy_setopt(FHandle, CURLOPT_PREREQDATA, this);
-    if (rc == CURLE_OK)
-        rc = curl_easy_setopt(FHandle, CURLOPT_XFERINFOFUNCTION, &THTTPExchange::ProgressCallback);
-    if (rc == CURLE_OK)
-        rc = curl_easy_setopt(FHandle, CURLOPT_XFERINFODATA, this);
-    if (rc == CURLE_OK)
-        rc = curl_easy_setopt(FHandle, CURLOPT_NOPROGRESS, 0L);
-    return rc;
+    return TCurlOptions(FHandle)
+        .Set(CURLOPT_PREREQFUNCTION, &THTTPExchange::PrereqCallback)
+        .Set(CURLOPT_PREREQDATA, this)
+        .Set(CURLOPT_XFERINFOFUNCTION, &THTTPExchange::ProgressCallback)
+        .Set(CURLOPT_XFERINFODATA, this)
+        .Set(CURLOPT_NOPROGRESS, 0L)
+        .Error();
 }
 
 CURLcode THTTPExchange::Perform()

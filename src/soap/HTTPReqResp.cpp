@@ -4,7 +4,6 @@
 #include "base/Strings.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace parlandor::soap {
 
@@ -54,17 +53,20 @@ void Wipe(std::string& secret)
 
 // The reply of a credentials prompt goes into the handle for the next round
 // and nowhere else.
-void SupplyCredentials(CURL* handle, long status, TCredentials& credentials)
+CURLcode SupplyCredentials(CURL* handle, long status, TCredentials& credentials)
 {
     const bool proxy = status == 407;
     long offered = 0;
     curl_easy_getinfo(handle, proxy ? CURLINFO_PROXYAUTH_AVAIL : CURLINFO_HTTPAUTH_AVAIL, &offered);
-    curl_easy_setopt(handle, proxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME, credentials.UserName.c_str());
-    curl_easy_setopt(handle, proxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD, credentials.Password.c_str());
     // One offered scheme is answered at once; several are negotiated by libcurl.
-    curl_easy_setopt(handle, proxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH,
-                     static_cast<unsigned long>(offered != 0 ? offered : CURLAUTH_BASIC));
+    const CURLcode rc = TCurlOptions(handle)
+                            .Set(proxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME, credentials.UserName)
+                            .Set(proxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD, credentials.Password)
+                            .Set(proxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH,
+                                 static_cast<unsigned long>(offered != 0 ? offered : CURLAUTH_BASIC))
+                            .Error();
     Wipe(credentials.Password);
+    return rc;
 }
 
 // Returns the handle to its defaults when a call ends: the connection stays
@@ -95,28 +97,6 @@ std::string ReadWhole(TStream& request, std::int64_t total)
 
 } // namespace
 
-// Sets options and remembers the first one libcurl refused.
-class THTTPReqResp::TOptionSetter {
-public:
-    explicit TOptionSetter(CURL* handle) : FHandle(handle) {}
-
-    template <typename T>
-        requires(!std::is_class_v<T>)
-    void operator()(CURLoption option, T value)
-    {
-        const CURLcode rc = curl_easy_setopt(FHandle, option, value);
-        if (FError == CURLE_OK)
-            FError = rc;
-    }
-    void operator()(CURLoption option, const std::string& value) { (*this)(option, value.c_str()); }
-
-    CURLcode Error() const { return FError; }
-
-private:
-    CURL* FHandle;
-    CURLcode FError = CURLE_OK;
-};
-
 std::string THTTPReqResp::SoapActionText() const
 {
     if (SoapAction.empty() && !InvokeOptions.Contains(soNoValueForEmptySOAPAction))
@@ -124,28 +104,28 @@ std::string THTTPReqResp::SoapActionText() const
     return SoapAction;
 }
 
-void THTTPReqResp::ApplyConnectionOptions(TOptionSetter& options, const std::string& url, const char* agent,
+void THTTPReqResp::ApplyConnectionOptions(TCurlOptions& options, const std::string& url, const char* agent,
                                           bool verifyCertificates) const
 {
-    options(CURLOPT_URL, url);
-    options(CURLOPT_USERAGENT, agent);
-    options(CURLOPT_NOSIGNAL, 1L);
+    options.Set(CURLOPT_URL, url);
+    options.Set(CURLOPT_USERAGENT, agent);
+    options.Set(CURLOPT_NOSIGNAL, 1L);
     // The URL comes from the service description: nothing but the web.
-    options(CURLOPT_PROTOCOLS_STR, WebProtocols);
-    options(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    options(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout.count()));
-    options(CURLOPT_SSL_VERIFYPEER, verifyCertificates ? 1L : 0L);
-    options(CURLOPT_SSL_VERIFYHOST, verifyCertificates ? 2L : 0L);
+    options.Set(CURLOPT_PROTOCOLS_STR, WebProtocols);
+    options.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    options.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout.count()));
+    options.Set(CURLOPT_SSL_VERIFYPEER, verifyCertificates ? 1L : 0L);
+    options.Set(CURLOPT_SSL_VERIFYHOST, verifyCertificates ? 2L : 0L);
     if (!Proxy.empty()) {
-        options(CURLOPT_PROXY, Proxy);
+        options.Set(CURLOPT_PROXY, Proxy);
         std::string bypass = ProxyByPass;
         std::replace(bypass.begin(), bypass.end(), ';', ',');
-        options(CURLOPT_NOPROXY, bypass);
+        options.Set(CURLOPT_NOPROXY, bypass);
     }
     if (!UserName.empty()) {
-        options(CURLOPT_USERNAME, UserName);
-        options(CURLOPT_PASSWORD, Password);
-        options(CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
+        options.Set(CURLOPT_USERNAME, UserName);
+        options.Set(CURLOPT_PASSWORD, Password);
+        options.Set(CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
     }
 }
 
@@ -180,7 +160,8 @@ void THTTPReqResp::RunExchange(CURL* handle, THTTPExchange& exchange, const std:
         std::optional<TCredentials> credentials = OnCredentials(static_cast<int>(status));
         if (!credentials)
             throw EAbort(SOperationAborted);
-        SupplyCredentials(handle, status, *credentials);
+        if (const CURLcode supplied = SupplyCredentials(handle, status, *credentials); supplied != CURLE_OK)
+            throw SystemFailure(supplied, url, actionText);
     }
 }
 
@@ -196,7 +177,7 @@ void THTTPReqResp::Execute(TStream& request, TStream& response)
         CURL* handle = FConnection.get();
         TResetOnExit reset(handle);
         THTTPExchange exchange(handle, response);
-        TOptionSetter options(handle);
+        TCurlOptions options(handle);
         ApplyConnectionOptions(options, URL, Agent.c_str(), !InvokeOptions.Contains(soIgnoreInvalidCerts));
 
         TCurlHeaderList headers;
@@ -213,10 +194,10 @@ void THTTPReqResp::Execute(TStream& request, TStream& response)
         listed = listed && headers.Append("Accept:") && headers.Append("Expect:");
         if (!listed)
             throw SystemFailure(CURLE_OUT_OF_MEMORY, URL, actionText);
-        options(CURLOPT_HTTPHEADER, headers.Get());
-        options(CURLOPT_POST, 1L);
+        options.Set(CURLOPT_HTTPHEADER, headers.Get());
+        options.Set(CURLOPT_POST, 1L);
 
-        const std::int64_t total = request.Size() - request.Position();
+        const std::int64_t total = std::max<std::int64_t>(0, request.Size() - request.Position());
         std::string body;
         if (total <= static_cast<std::int64_t>(MaxSinglePostSize)) {
             body = ReadWhole(request, total);
@@ -254,18 +235,18 @@ void THTTPReqResp::Get(const std::string& location, TStream& response)
         throw SystemFailure(CURLE_FAILED_INIT, location, actionText);
     CURL* handle = connection.get();
     THTTPExchange exchange(handle, response);
-    TOptionSetter options(handle);
+    TCurlOptions options(handle);
     ApplyConnectionOptions(options, location, DefaultAgent, true);
 
     TCurlHeaderList headers;
     if (!headers.Append("Accept: */*"))
         throw SystemFailure(CURLE_OUT_OF_MEMORY, location, actionText);
-    options(CURLOPT_HTTPHEADER, headers.Get());
-    options(CURLOPT_HTTPGET, 1L);
+    options.Set(CURLOPT_HTTPHEADER, headers.Get());
+    options.Set(CURLOPT_HTTPGET, 1L);
     // A moved document is followed, on the web only.
-    options(CURLOPT_FOLLOWLOCATION, 1L);
-    options(CURLOPT_MAXREDIRS, 10L);
-    options(CURLOPT_REDIR_PROTOCOLS_STR, WebProtocols);
+    options.Set(CURLOPT_FOLLOWLOCATION, 1L);
+    options.Set(CURLOPT_MAXREDIRS, 10L);
+    options.Set(CURLOPT_REDIR_PROTOCOLS_STR, WebProtocols);
     if (options.Error() != CURLE_OK)
         throw SystemFailure(options.Error(), location, actionText);
 

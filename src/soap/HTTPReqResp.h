@@ -74,9 +74,7 @@ public:
     void Get(const std::string& location, TStream& response);
 
 private:
-    class TOptionSetter;
-
-    void ApplyConnectionOptions(TOptionSetter& options, const std::string& url, const char* agent,
+    void ApplyConnectionOptions(TCurlOptions& options, const std::string& url, const char* agent,
                                 bool verifyCertificates) const;
     void RunExchange(CURL* handle, THTTPExchange& exchange, const std::string& url,
                      const std::string& actionText) const;
