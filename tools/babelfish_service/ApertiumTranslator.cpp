@@ -140,7 +140,9 @@ std::vector<Command> ApertiumTranslator::PipelineFor(std::string_view mode, Cloc
     // Apertium's own tool writes the mode's pipeline with null-flush on every stage.
     ProcessResult script = RunProcess({rewriter, "-z", modeFile}, "",
                                       std::min(deadline, Clock::now() + ScriptTimeLimit), FEnvironment);
-    if (script.TimedOut || script.ExitStatus != 0 || !script.Errors.empty() || script.Output.empty())
+    if (script.TimedOut)
+        ThrowServerFault("Translation timed out");
+    if (script.ExitStatus != 0 || !script.Errors.empty() || script.Output.empty())
         ThrowServerFault("Translator not usable: apertium-wblank-mode failed for " + std::string(mode));
 
     std::vector<Command> stages;

@@ -270,10 +270,15 @@ PumpResult ProcessChain::Pump(const PumpRequest& request)
     }
 }
 
-int ProcessChain::Stop()
+void ProcessChain::Signal(int signal)
 {
     if (!FChildren.empty())
-        ::kill(-FGroup, SIGKILL);
+        ::kill(-FGroup, signal);
+}
+
+int ProcessChain::Stop()
+{
+    Signal(SIGKILL);
     return Wait();
 }
 

@@ -54,6 +54,8 @@ public:
     // so neither side can block the other, until the request is met.
     PumpResult Pump(const PumpRequest& request);
 
+    // Sends a signal to every child.
+    void Signal(int signal);
     // Kills the whole group and collects the children; returns the exit
     // status of the last command (as waitpid gives it), or -1 if unknown.
     int Stop();
