@@ -117,6 +117,12 @@ BabelFishServer::BabelFishServer(std::shared_ptr<Translator> translator, Service
         return static_cast<time_t>(std::max<long long>(1, (ms.count() + 999) / 1000));
     };
     set_tcp_nodelay(true);
+    // Address reuse for quick restarts, but not the HTTP layer's default port
+    // sharing: a second service on a taken port must fail, not split the traffic.
+    set_socket_options([](socket_t socket) {
+        int on = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
     set_keep_alive_max_count(KeepAliveRequests);
     set_keep_alive_timeout(seconds(FLimits.IdleTimeout));
     set_read_timeout(seconds(FLimits.ReadTimeout));
