@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <vector>
 #include <memory>
 #include <stdexcept>
@@ -59,7 +61,8 @@ TTestHttpServer& Server()
 }
 
 // One client of each kind, kept between exchanges like the application keeps
-// its transport.
+// its transport. Exchange stays out of line so that callgrind can count it
+// (bench/transport_instructions.sh).
 class TTransportClient {
 public:
     TTransportClient()
@@ -67,7 +70,7 @@ public:
         FTransport.URL = Server().Url(kEndpointPath);
         FTransport.SoapAction = kAction;
     }
-    void Exchange()
+    [[gnu::noinline]] void Exchange()
     {
         TMemoryStream request(kRequest);
         TMemoryStream response;
@@ -97,7 +100,7 @@ public:
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendBody);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &FBody);
     }
-    void Exchange()
+    [[gnu::noinline]] void Exchange()
     {
         FBody.clear();
         if (curl_easy_perform(FHandle.get()) != CURLE_OK)
@@ -156,7 +159,7 @@ public:
         if (FService->BabelFish(u"en_fr", FText).empty())
             throw std::runtime_error("no translation");
     }
-    void Exchange() { benchmark::DoNotOptimize(FService->BabelFish(u"en_fr", FText)); }
+    [[gnu::noinline]] void Exchange() { benchmark::DoNotOptimize(FService->BabelFish(u"en_fr", FText)); }
 
 private:
     THTTPRIO FRio;
@@ -181,12 +184,29 @@ BENCHMARK_TEMPLATE(BM_Exchange, TBabelFishClient)->Name("BabelFishCall")->Unit(b
 
 using TClock = std::chrono::steady_clock;
 
+double ThreadCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Wall time and the calling thread's CPU time of each exchange. The CPU time
+// leaves out the server's threads and the waiting, and so what a busy
+// machine does to the wall time; it is what the client itself spends.
+struct TSamples {
+    std::vector<double> Wall;
+    std::vector<double> Cpu;
+};
+
 template <typename Client>
-double TimeOne(Client& client)
+void TimeOne(Client& client, TSamples& samples)
 {
     const auto start = TClock::now();
+    const double cpuStart = ThreadCpuMicroseconds();
     client.Exchange();
-    return std::chrono::duration<double, std::micro>(TClock::now() - start).count();
+    samples.Cpu.push_back(ThreadCpuMicroseconds() - cpuStart);
+    samples.Wall.push_back(std::chrono::duration<double, std::micro>(TClock::now() - start).count());
 }
 
 double Median(std::vector<double> samples)
@@ -195,32 +215,41 @@ double Median(std::vector<double> samples)
     return samples.empty() ? 0 : samples[samples.size() / 2];
 }
 
+void Report(benchmark::State& state, const std::string& name, const TSamples& samples, const TSamples& bare)
+{
+    state.counters[name + "_us"] = Median(samples.Wall);
+    state.counters[name + "_cpu_us"] = Median(samples.Cpu);
+    if (&samples != &bare) {
+        state.counters[name + "_ratio"] = Median(samples.Wall) / Median(bare.Wall);
+        state.counters[name + "_cpu_ratio"] = Median(samples.Cpu) / Median(bare.Cpu);
+    }
+}
+
 // The ratio: the clients take turns within each iteration, so the load of a
-// shared machine falls on all of them alike; medians drop the stray
+// shared machine falls on all of them alike, and the turn order rotates, so
+// none is always the one that wakes the server; medians drop the stray
 // scheduling delays.
 void BM_Paired(benchmark::State& state)
 {
     TBareCurlClient bare;
     TTransportClient transport;
-    std::vector<double> bareTimes, transportTimes;
+    TSamples bareSamples, transportSamples;
+    std::vector<std::function<void()>> turns = {[&] { TimeOne(bare, bareSamples); },
+                                                [&] { TimeOne(transport, transportSamples); }};
 #ifdef PARLANDOR_BENCH_BABELFISH
     TBabelFishClient babelFish;
-    std::vector<double> callTimes;
+    TSamples callSamples;
+    turns.push_back([&] { TimeOne(babelFish, callSamples); });
 #endif
     for (auto _ : state) {
-        bareTimes.push_back(TimeOne(bare));
-        transportTimes.push_back(TimeOne(transport));
-#ifdef PARLANDOR_BENCH_BABELFISH
-        callTimes.push_back(TimeOne(babelFish));
-#endif
+        for (const auto& turn : turns)
+            turn();
+        std::rotate(turns.begin(), turns.begin() + 1, turns.end());
     }
-    const double bareMedian = Median(bareTimes);
-    state.counters["bare_us"] = bareMedian;
-    state.counters["transport_us"] = Median(transportTimes);
-    state.counters["transport_ratio"] = Median(transportTimes) / bareMedian;
+    Report(state, "bare", bareSamples, bareSamples);
+    Report(state, "transport", transportSamples, bareSamples);
 #ifdef PARLANDOR_BENCH_BABELFISH
-    state.counters["call_us"] = Median(callTimes);
-    state.counters["call_ratio"] = Median(callTimes) / bareMedian;
+    Report(state, "call", callSamples, bareSamples);
 #endif
 }
 
@@ -235,7 +264,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    std::printf("Request %zu bytes, response %zu bytes; the Paired row's counters are medians in us.\n",
+    std::printf("Request %zu bytes, response %zu bytes. Paired: medians of wall time (_us) and of the\n"
+                "client thread's CPU time (_cpu_us) per exchange, and their ratios to the bare exchange.\n",
                 kRequest.size(), kResponse.size());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
