@@ -5,16 +5,6 @@
 
 namespace parlandor::soap {
 
-namespace {
-
-bool HasHttpScheme(const std::string& url)
-{
-    std::string head = AsciiLowerCase(std::string_view(url).substr(0, 8));
-    return head.starts_with("http://") || head.starts_with("https://");
-}
-
-} // namespace
-
 THTTPRIO::THTTPRIO()
     : FWSDLView([this](const std::string& url, TStream& body) { FetchDocument(url, body); })
 {
@@ -73,7 +63,7 @@ WideString THTTPRIO::Invoke(const TIntfMetaData& intf, const TIntfMethEntry& met
         action = InvRegistry().GetActionURIOfIID(intf.IID, method.Name);
     if (endpoint.empty())
         throw ESOAPHTTPException(FillMessage(SCantGetURL, {Service(), Port(), WSDLLocation()}));
-    if (!HasHttpScheme(endpoint))
+    if (!IsHttpLocation(endpoint))
         throw ESOAPHTTPException(FillMessage(SInvalidURL, {endpoint}));
     FHTTPWebNode.SoapAction = action;
     FHTTPWebNode.URL = endpoint;

@@ -24,12 +24,6 @@ std::string Trim(std::string_view text)
     return std::string(text);
 }
 
-bool IsHttpLocation(std::string_view location)
-{
-    std::string head = AsciiLowerCase(location.substr(0, 8));
-    return head.starts_with("http://") || head.starts_with("https://");
-}
-
 std::string ReadFile(const std::string& fileName)
 {
     TFileStream file(fileName, TFileStream::Mode::OpenRead);
@@ -126,6 +120,12 @@ bool VisitWithImports(const TWSDLItems& items, const TWSDLFetcher& fetch,
 }
 
 } // namespace
+
+bool IsHttpLocation(std::string_view location)
+{
+    std::string head = AsciiLowerCase(location.substr(0, 8));
+    return head.starts_with("http://") || head.starts_with("https://");
+}
 
 TWSDLItems::TWSDLItems(std::string location, xml::DocPtr document)
     : FLocation(std::move(location)), FDocument(std::move(document))

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace parlandor::soap {
 
@@ -30,6 +31,9 @@ private:
     xml::DocPtr FDocument;
     std::string FTargetNamespace;
 };
+
+// Whether a location names an http or https URL (scheme in any case).
+bool IsHttpLocation(std::string_view location);
 
 // Fetches a document over HTTP(S) into a stream; raises on failure.
 using TWSDLFetcher = std::function<void(const std::string& url, TStream& body)>;

@@ -131,6 +131,7 @@ struct EndpointFailureCase {
     std::string (*Wsdl)(const std::string& endpoint);
     // %E stands for the endpoint, %W for the description's location.
     std::string Message;
+    friend void PrintTo(const EndpointFailureCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 std::string Fill(std::string text, const std::string& endpoint, const std::string& wsdl)
@@ -204,6 +205,7 @@ struct ActionCase {
     std::string OperationContent;
     std::string SOAPAction;   // header value
     std::string Namespace;    // of the operation element
+    friend void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class BindingOperation : public Binding, public ::testing::WithParamInterface<ActionCase> {};
@@ -247,6 +249,7 @@ struct NameMatchCase {
     const char* Name;
     std::string PortBinding;
     bool Matches;
+    friend void PrintTo(const NameMatchCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class BindingNameMatch : public Binding, public ::testing::WithParamInterface<NameMatchCase> {};
@@ -345,6 +348,7 @@ struct LoadFailureCase {
     const char* Name;
     TScriptedResponse Response;
     std::string InnerMessage;  // %U stands for the description's URL; empty: only the prefix is checked
+    friend void PrintTo(const LoadFailureCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class BindingLoadFailure : public Binding, public ::testing::WithParamInterface<LoadFailureCase> {};
@@ -474,6 +478,7 @@ struct HookCase {
     TScriptedResponse Answer;
     std::string ClassName;
     std::vector<std::string> Events;
+    friend void PrintTo(const HookCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class BindingHooks : public Binding, public ::testing::WithParamInterface<HookCase> {};

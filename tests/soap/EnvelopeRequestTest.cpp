@@ -52,6 +52,7 @@ struct TextCase {
     const char* Name;
     WideString Text;
     std::string SourceElement;
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class EnvelopeRequestText : public ::testing::TestWithParam<TextCase> {};

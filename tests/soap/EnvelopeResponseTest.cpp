@@ -34,6 +34,7 @@ struct FailureCase {
     std::string Body;
     std::string ClassName;
     std::string Message;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class ResponseFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -179,6 +180,7 @@ struct ResultCase {
     std::string Body;
     WideString Result;
     std::string ReturnNames = SDefaultReturnParamNames;
+    friend void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class ResponseResult : public ::testing::TestWithParam<ResultCase> {};
