@@ -12,7 +12,7 @@ packages=(
   libcpp-httplib-dev
   libspdlog-dev
   xvfb xauth
-  fonts-liberation2
+  fonts-liberation2 fonts-wine
 )
 if [[ "${PARLANDOR_WITH_APERTIUM:-1}" == 1 ]]; then
   packages+=(apertium apertium-eng-spa apertium-fr-es apertium-spa-ita apertium-es-pt cg3)
