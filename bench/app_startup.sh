@@ -20,14 +20,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a service on a free loopback port; prints its host:port.
+# Starts a service on a free loopback port; its host:port goes to the
+# variable named by $1.
 start_service() {
   local out="$work/service-$1.out"
   "$service" --port 0 $2 >"$out" 2>"$work/service-$1.err" &
   pids+=($!)
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     if grep -q 'BabelFish service at' "$out" 2>/dev/null; then
-      sed -n 's|.*http://\([^/]*\)/sd/.*|\1|p' "$out"
+      printf -v "$1" '%s' "$(sed -n 's|.*http://\([^/]*\)/sd/.*|\1|p' "$out")"
       return
     fi
     sleep 0.1
@@ -57,8 +58,8 @@ measure() {
     "$(median <"$work/first")" "$(median <"$work/warm")"
 }
 
-apertium_host=$(start_service apertium --preload)
-echo_host=$(start_service echo --echo)
+start_service apertium_host --preload
+start_service echo_host --echo
 # Warm the Apertium pipelines the clicks use, so the figures are the client's.
 QT_QPA_PLATFORM=offscreen PARLANDOR_WSDL_HOST="$apertium_host" "$drive" measure 2 "warm up" >/dev/null 2>&1
 
