@@ -16,6 +16,9 @@ class TTerminalThread;
 // Lines of a terminal, as byte strings without line breaks.
 using TTerminalLines = std::vector<AnsiString>;
 
+// The text of the lines: each followed by CR LF.
+AnsiString LinesText(const TTerminalLines& lines);
+
 // Text reaches the view as whole lines (AddLine), each shown below what is
 // there, or as characters (AddText), which PutChar applies at the output
 // position on the last line: backspace, line feed and carriage return move
@@ -72,6 +75,8 @@ protected:
 private:
     friend class TTerminalThread;
 
+    // Makes the view, which shows `shown`, show `lines` instead.
+    void ReplaceLines(const TTerminalLines& shown, const TTerminalLines& lines);
     // Puts the caret on the last of these lines (those just shown) at
     // FCursorColumn, with no selection.
     void PlaceCaret(const TTerminalLines& lines);

@@ -27,6 +27,31 @@ private:
     bool FWasEnabled;
 };
 
+// Puts taken characters back in front of the queue unless dismissed.
+class TRequeueOnFailure {
+public:
+    TRequeueOnFailure(std::mutex& lock, AnsiString& queue, const AnsiString& taken)
+        : FLock(lock), FQueue(queue), FTaken(taken)
+    {
+    }
+    ~TRequeueOnFailure()
+    {
+        if (FArmed && !FTaken.empty()) {
+            std::lock_guard lock(FLock);
+            FQueue.insert(0, FTaken);
+        }
+    }
+    TRequeueOnFailure(const TRequeueOnFailure&) = delete;
+    TRequeueOnFailure& operator=(const TRequeueOnFailure&) = delete;
+    void Dismiss() { FArmed = false; }
+
+private:
+    std::mutex& FLock;
+    AnsiString& FQueue;
+    const AnsiString& FTaken;
+    bool FArmed = true;
+};
+
 void ReportUpdateFailure(const char* className, const char* message)
 {
     qWarning("TTerminalThread: the terminal update failed: %s: %s", className, message);
@@ -152,11 +177,15 @@ void TTerminalThread::UpdateTerminal()
     if (work.size() > keep)
         work.erase(work.begin(), work.end() - static_cast<std::ptrdiff_t>(keep));
 
+    // The characters queued so far. They leave the queue only once all are
+    // applied: a failure puts them back in front of what came meanwhile.
+    // (Taking the buffer instead of copying it keeps the lock short.)
     AnsiString text;
     {
         std::lock_guard lock(FQueueLock);
-        text = FQueuedText;
+        text.swap(FQueuedText);
     }
+    TRequeueOnFailure requeue(FQueueLock, FQueuedText, text);
     if (!text.empty()) {
         if (FLineClosed)
             work.emplace_back();
@@ -164,20 +193,13 @@ void TTerminalThread::UpdateTerminal()
     }
     for (char Ch : text)
         terminal.PutChar(Ch, work);
-    if (!text.empty()) {
-        std::lock_guard lock(FQueueLock);
-        FQueuedText.erase(0, text.size());
-    }
+    requeue.Dismiss();
 
     {
         TRedrawSuspension suspension(terminal);
-        AnsiString workText;
-        for (const AnsiString& line : work) {
-            workText += line;
-            workText += "\r\n";
-        }
-        if (terminal.Text() != workText)
-            terminal.SetLines(work);
+        const TTerminalLines shown = terminal.Lines();
+        if (LinesText(shown) != LinesText(work))
+            terminal.ReplaceLines(shown, work);
         terminal.PlaceCaret(work);
     }
     terminal.ensureCursorVisible();

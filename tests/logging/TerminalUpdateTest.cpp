@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -39,6 +40,52 @@ TEST(Terminal, LinesReadBackAsSetAndTextEndsEachWithCrLf)
     EXPECT_EQ(terminal.Lines(), (TTerminalLines {"one", "", "thr\xa0" "ee"}));
     EXPECT_EQ(terminal.Text(), "one\r\n\r\nthr\xa0" "ee\r\n");
 }
+
+// Replacing the lines shown, from every shape of old and new lines that an
+// update produces.
+struct ReplaceRow {
+    const char* name;
+    TTerminalLines from;
+    TTerminalLines to;
+    TTerminalLines shown;  // `to` as the view reads it back
+};
+
+void PrintTo(const ReplaceRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class TerminalLines : public testing::TestWithParam<ReplaceRow> {};
+
+TEST_P(TerminalLines, ShowExactlyTheNewLines)
+{
+    const ReplaceRow& row = GetParam();
+    TTerminal terminal;
+    terminal.SetLines(row.from);
+    ASSERT_EQ(terminal.Lines(), row.from);
+
+    terminal.SetLines(row.to);
+
+    EXPECT_EQ(terminal.Lines(), row.shown);
+    EXPECT_EQ(terminal.document()->blockCount(), std::max<int>(1, int(row.shown.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminalLines,
+    testing::Values(
+        ReplaceRow {"FromNothing", {}, {"a", "b"}, {"a", "b"}},
+        ReplaceRow {"ToNothing", {"a", "b"}, {}, {}},
+        ReplaceRow {"AppendBelow", {"a", "b"}, {"a", "b", "c"}, {"a", "b", "c"}},
+        ReplaceRow {"DropAboveAndAppendBelow", {"a", "b", "c"}, {"b", "c", "d", "e"}, {"b", "c", "d", "e"}},
+        ReplaceRow {"DropAboveOnly", {"a", "b", "c"}, {"c"}, {"c"}},
+        ReplaceRow {"LastLineChanged", {"a", "b", "c"}, {"b", "cX", ""}, {"b", "cX", ""}},
+        ReplaceRow {"LastLineShortened", {"a", "long line"}, {"a", "lo"}, {"a", "lo"}},
+        ReplaceRow {"EverythingNew", {"a", "b"}, {"x", "y"}, {"x", "y"}},
+        ReplaceRow {"RepeatedEmptyLines", {"", "", "a", ""}, {"", "a", "", "b"}, {"", "a", "", "b"}},
+        ReplaceRow {"KeptEmptyFirstLine", {"", "a"}, {"", "b"}, {"", "b"}},
+        ReplaceRow {"NewLinesHoldingBreaks", {"a", "b"}, {"b", "c\r\nd", "e\rf\ng"}, {"b", "c", "d", "e", "f", "g"}},
+        ReplaceRow {"BreakAtALineEndDoesNotJoinTheNext", {"a"}, {"a", "b\r", "\nc"}, {"a", "b", "", "", "c"}}),
+    test::RowName());
 
 // What a producer queues.
 struct Queued {
