@@ -4,6 +4,7 @@
 #include "ServiceTestSupport.h"
 
 #include "babelfish_service/EchoTranslator.h"
+#include "base/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -62,17 +63,22 @@ TEST(Connections, IdleConnectionsAreClosed)
     EXPECT_TRUE(used.ClosedByPeer(20s));
 }
 
-// Retries while a worker that a closed client held is not free yet.
-SoapAnswer CallWhenServed(int port, const std::string& text)
+// A connection the service serves, retried while the worker that a client
+// which just left held is not free yet.
+std::unique_ptr<RawClient> ServedConnection(int port, const std::string& text)
 {
-    SoapAnswer answer;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        answer = Call(port, "en_fr", text);
-        if (answer.Status != 503)
-            break;
+        auto client = std::make_unique<RawClient>(port);
+        client->Send(CallRequest(port, CallBody("en_fr", text)));
+        std::optional<HttpResponse> response = client->ReadResponse();
+        if (response && response->Status == 200) {
+            EXPECT_EQ(ReadAnswer(*response).Result, "[echo en_fr] " + text);
+            return client;
+        }
         std::this_thread::sleep_for(50ms);
     }
-    return answer;
+    ADD_FAILURE() << "never served";
+    return nullptr;
 }
 
 TEST(Connections, AnIdleKeepAliveClientDoesNotBlockOthersAndTheBoundHolds)
@@ -81,18 +87,19 @@ TEST(Connections, AnIdleKeepAliveClientDoesNotBlockOthersAndTheBoundHolds)
     RawClient idle(service.Port());
     EXPECT_EQ(CallOn(idle, service.Port(), "mine").Result, "[echo en_fr] mine");
 
-    // The idle client keeps its connection; another client is served beside it.
-    EXPECT_EQ(CallWhenServed(service.Port(), "other").Result, "[echo en_fr] other");
+    // The idle client keeps its connection; other clients are served beside it.
+    EXPECT_TRUE(ServedConnection(service.Port(), "other"));
+    std::unique_ptr<RawClient> second = ServedConnection(service.Port(), "second");
+    ASSERT_TRUE(second);
 
     // With both connections held, a third is told the service is busy.
-    RawClient second(service.Port());
-    EXPECT_EQ(CallOn(second, service.Port(), "second").Result, "[echo en_fr] second");
     SoapAnswer busy = Call(service.Port(), "en_fr", "third");
     EXPECT_EQ(busy.Status, 503);
     EXPECT_EQ(busy.FaultString, "Server busy: too many connections, try again later");
 
     // The held connections still work.
     EXPECT_EQ(CallOn(idle, service.Port(), "again").Result, "[echo en_fr] again");
+    EXPECT_EQ(CallOn(*second, service.Port(), "again").Result, "[echo en_fr] again");
 }
 
 TEST(Connections, EightClientsInParallel)
@@ -113,6 +120,14 @@ TEST(Connections, EightClientsInParallel)
     for (std::thread& client : clients)
         client.join();
     EXPECT_EQ(wrong, std::vector<int>(8, 0));
+}
+
+TEST(Connections, ASecondServiceCannotTakeAPortInUse)
+{
+    RunningService first(std::make_shared<EchoTranslator>());
+    BabelFishServer second(std::make_shared<EchoTranslator>());
+    EXPECT_THROW(second.Bind("127.0.0.1", first.Port()), Exception);
+    EXPECT_EQ(Call(first.Port(), "en_fr", "mine").Result, "[echo en_fr] mine");
 }
 
 TEST(Connections, StoppingDoesNotWaitForIdleClients)
