@@ -46,6 +46,15 @@ TScriptedResponse EchoTranslation(const TRecordedRequest& request)
                                                            "] " + ElementContent(request.Body, "sourcedata")));
 }
 
+std::vector<int> Channels(const std::vector<TLogEntry>& entries)
+{
+    std::vector<int> channels;
+    for (const TLogEntry& entry : entries) {
+        channels.push_back(entry.Channel);
+    }
+    return channels;
+}
+
 // One run of the program: a service on loopback and the window pointed at it.
 class TSession {
 public:
@@ -65,11 +74,18 @@ public:
     {
         server.Script(DescriptionPath, TScriptedResponse::Xml(gui_test::ServiceDescription(endpoint)));
     }
-    void ServeTranslations()
+    // The description names this server's endpoint, which answers so.
+    void Serve(TScriptedResponse response)
     {
         ServeDescription(Endpoint());
-        server.Script(EndpointPath, EchoTranslation);
+        server.Script(EndpointPath, std::move(response));
     }
+    void Serve(TTestHttpServer::TResponder responder)
+    {
+        ServeDescription(Endpoint());
+        server.Script(EndpointPath, std::move(responder));
+    }
+    void ServeTranslations() { Serve(EchoTranslation); }
 
     // Starts the window with these command-line arguments.
     void Open(std::vector<std::string> arguments)
@@ -117,9 +133,8 @@ protected:
 TEST_F(TranslateTest, SuccessfulCallShowsTheResultAndLogsRequestAndResponse)
 {
     TSession session(dir);
-    session.ServeDescription(session.Endpoint());
     const std::string response = gui_test::ResultEnvelope("Bonjour &amp; salut&#xD;\nligne 2");
-    session.server.Script(EndpointPath, TScriptedResponse::Xml(response));
+    session.Serve(TScriptedResponse::Xml(response));
     session.OpenLoggingTo("Traffic.log");
 
     session.Translate(u"Hello");
@@ -202,23 +217,19 @@ TEST_F(TranslateTest, FailedCallsShowTheCutTextAndLogTheirReason)
     const std::vector<Case> cases{
         {"SOAP fault",
          [&](TSession& s) {
-             s.ServeDescription(s.Endpoint());
-             s.server.Script(EndpointPath, TScriptedResponse::Xml(fault, 500));
+             s.Serve(TScriptedResponse::Xml(fault, 500));
          },
          u"", {1, 2, 3}, fault, "ERemotableException: Unsupported translation mode", ""},
         {"unreadable response holding a return element",
          [&](TSession& s) {
-             s.ServeDescription(s.Endpoint());
-             s.server.Script(EndpointPath, TScriptedResponse::Xml(unreadable));
+             s.Serve(TScriptedResponse::Xml(unreadable));
          },
          u"Hola &amp; adi\u00f3s", {1, 2, 3}, unreadable, "EDOMParseError: ", ""},
         {"endpoint not found", [](TSession& s) { s.ServeDescription(s.Endpoint()); }, u"", {1, 3}, "",
          "ESOAPHTTPException: Not Found (404) - '{endpoint}'", ""},
         {"HTML page instead of SOAP",
          [](TSession& s) {
-             s.ServeDescription(s.Endpoint());
-             s.server.Script(EndpointPath,
-                             TScriptedResponse::Text("<html><return>no</return></html>", 200, "text/html"));
+             s.Serve(TScriptedResponse::Text("<html><return>no</return></html>", 200, "text/html"));
          },
          u"", {1, 3}, "",
          "ESOAPHTTPException: Received content of invalid Content-Type setting: text/html - SOAP expects "
@@ -243,11 +254,7 @@ TEST_F(TranslateTest, FailedCallsShowTheCutTextAndLogTheirReason)
         EXPECT_EQ(session.form->TgtText->Text(), c.shown);
         const auto entries = ParseTrafficLog(ReadFileBytes(session.Path(logName)));
         ASSERT_TRUE(entries.has_value());
-        std::vector<int> channels;
-        for (const TLogEntry& entry : *entries) {
-            channels.push_back(entry.Channel);
-        }
-        ASSERT_EQ(channels, c.channels);
+        ASSERT_EQ(Channels(*entries), c.channels);
         auto fill = [&](std::string text) {
             text = std::regex_replace(text, std::regex("\\{endpoint\\}"), session.Endpoint());
             return std::regex_replace(text, std::regex("\\{description\\}"), session.Description());
@@ -276,9 +283,8 @@ TEST_F(TranslateTest, FailedCallsShowTheCutTextAndLogTheirReason)
 TEST_F(TranslateTest, FallbackTextComesOnlyFromTheSameCall)
 {
     TSession session(dir);
-    session.ServeDescription(session.Endpoint());
     std::atomic<int> calls{0};
-    session.server.Script(EndpointPath, [&](const TRecordedRequest&) {
+    session.Serve([&](const TRecordedRequest&) {
         return ++calls == 1 ? TScriptedResponse::Xml("<broken><return>Hola</return>")
                             : TScriptedResponse::Text("gone", 404, "text/plain");
     });
@@ -292,9 +298,8 @@ TEST_F(TranslateTest, FallbackTextComesOnlyFromTheSameCall)
 TEST_F(TranslateTest, LogFileHoldsEachCallExactlyAndAppends)
 {
     TSession session(dir);
-    session.ServeDescription(session.Endpoint());
     const std::string response = gui_test::ResultEnvelope("caf\xc3\xa9");
-    session.server.Script(EndpointPath, TScriptedResponse::Xml(response));
+    session.Serve(TScriptedResponse::Xml(response));
     session.OpenLoggingTo("Traffic.log");
     const std::string logged = WithCrLf(response);
 
@@ -383,8 +388,7 @@ TEST_F(TranslateTest, AltTTranslatesLikeAClick)
 TEST_F(TranslateTest, WindowWaitsForTheCall)
 {
     TSession session(dir);
-    session.ServeDescription(session.Endpoint());
-    session.server.Script(EndpointPath, [](const TRecordedRequest& request) {
+    session.Serve([](const TRecordedRequest& request) {
         TScriptedResponse response = EchoTranslation(request);
         response.Delay = std::chrono::milliseconds(100);
         return response;
@@ -431,11 +435,7 @@ TEST_F(TranslateTest, CredentialsAreAskedForAndNeverLogged)
         const std::string log = ReadFileBytes(session.Path(logName));
         const auto entries = ParseTrafficLog(log);
         ASSERT_TRUE(entries.has_value());
-        std::vector<int> channels;
-        for (const TLogEntry& entry : *entries) {
-            channels.push_back(entry.Channel);
-        }
-        EXPECT_EQ(channels, c.channels);
+        EXPECT_EQ(Channels(*entries), c.channels);
         if (c.channels.back() == 3) {
             EXPECT_EQ(entries->back().Text, "EAbort: Operation aborted");
         }

@@ -12,10 +12,10 @@
 #include "app/Application.h"
 #include "app/Form1.h"
 #include "app/WindowFonts.h"
+#include "app/drive/UserInput.h"
 #include "app/service/BabelFishService.h"
 #include "cmdline/CmdLine.h"
 
-#include <QAbstractItemView>
 #include <QScreen>
 #include <QTest>
 
@@ -43,50 +43,24 @@ long PeakRssKib()
 
 bool ShowAndWait(TForm1& form)
 {
-    form.show();
-    form.activateWindow();
-    if (!QTest::qWaitForWindowExposed(&form) || !QTest::qWaitForWindowActive(&form)) {
+    if (!user_input::ShowActive(form) || !QTest::qWaitForWindowExposed(&form)) {
         return false;
     }
     QCoreApplication::processEvents();
     return true;
 }
 
-bool Choose(QComboBox& list, const QString& name)
-{
-    const int index = list.findText(name);
-    if (index < 0) {
-        return false;
-    }
-    list.showPopup();
-    QAbstractItemView* view = list.view();
-    if (!QTest::qWaitFor([view] { return view->isVisible(); })) {
-        return false;
-    }
-    QTest::keyClick(view, Qt::Key_Home);
-    for (int i = 0; i < index; ++i) {
-        QTest::keyClick(view, Qt::Key_Down);
-    }
-    QTest::keyClick(view, Qt::Key_Return);
-    return list.currentIndex() == index;
-}
-
-void Type(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 int Screenshot(TForm1& form, const QString& out, const QString& text, const QString& source,
                const QString& target)
 {
-    if (!source.isEmpty() && !(Choose(*form.SrcLang, source) && Choose(*form.TgtLang, target))) {
+    const bool chosen = source.isEmpty() || (user_input::ChooseItem(*form.SrcLang, source) &&
+                                             user_input::ChooseItem(*form.TgtLang, target));
+    if (!chosen) {
         std::cerr << "parlandor-drive: no such language pair\n";
         return 2;
     }
     form.SrcText->setFocus();
-    Type(form.SrcText, text);
+    user_input::Type(form.SrcText, text);
     QTest::keyClick(form.SrcText, Qt::Key_T, Qt::AltModifier);
     if (!QTest::qWaitFor([&] { return !form.TgtText->Text().empty(); }, 20000)) {
         std::cerr << "parlandor-drive: no translation arrived (see the traffic log)\n";
