@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -35,6 +36,22 @@ private:
     std::function<void()> FRaise;
 };
 
+// The text of the message box that `act` leads to; the box is closed.
+QString ShownMessage(const std::function<void()>& act)
+{
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    closer.start(10);
+    act();
+    return shown;
+}
+
 TEST(ApplicationTest, UncaughtExceptionsAreShownWithTheirMessage)
 {
     struct Case {
@@ -51,20 +68,29 @@ TEST(ApplicationTest, UncaughtExceptionsAreShownWithTheirMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QString shown;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shown = box->text();
-                box->accept();
-            }
-        });
-        closer.start(10);
         Thrower thrower(c.raise);
-        QEvent event(QEvent::User);
-        QCoreApplication::sendEvent(&thrower, &event);
-        closer.stop();
-        EXPECT_EQ(shown, c.message);
+        EXPECT_EQ(ShownMessage([&] {
+                      QEvent event(QEvent::User);
+                      QCoreApplication::sendEvent(&thrower, &event);
+                  }),
+                  c.message);
+    }
+}
+
+TEST(ApplicationTest, ClickHandlerThatThrowsLeavesTheButtonUsable)
+{
+    QPushButton button("&Go");
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        ++clicks;
+        throw EConvertError("'x' is not a valid integer value");
+    });
+    ASSERT_TRUE(gui_test::ShowActive(button));
+    for (int round = 1; round <= 2; ++round) {
+        EXPECT_EQ(ShownMessage([&] { QTest::mouseClick(&button, Qt::LeftButton); }),
+                  "'x' is not a valid integer value");
+        EXPECT_EQ(clicks, round);
+        EXPECT_FALSE(button.isDown());
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "RawHttpServer.h"
 #include "app/Languages.h"
+#include "logging/LogTerm.h"
+#include "soap/HTTPRIO.h"
 
 #include <QFontInfo>
 #include <QSignalSpy>
@@ -28,8 +30,9 @@ const QStringList MinorTargets{"English", "French"};
 // Points the window at a port that refuses connections: Translate goes nowhere.
 class RefusingService {
 public:
-    RefusingService() { setenv("PARLANDOR_WSDL_HOST", ("127.0.0.1:" + std::to_string(FPort.Port())).c_str(), 1); }
+    RefusingService() { setenv("PARLANDOR_WSDL_HOST", Host().c_str(), 1); }
     ~RefusingService() { unsetenv("PARLANDOR_WSDL_HOST"); }
+    std::string Host() const { return "127.0.0.1:" + std::to_string(FPort.Port()); }
 
 private:
     test::TRefusingPort FPort;
@@ -61,6 +64,10 @@ TEST_F(WindowTest, StartsWithEnglishToFrenchAndEverythingEnabled)
     EXPECT_EQ(form.SrcText->Charset(), ANSI_CHARSET);
     EXPECT_EQ(form.TgtText->Charset(), ANSI_CHARSET);
     EXPECT_EQ(QApplication::focusWidget(), form.SrcLang);
+    // The traffic log is closed and goes nowhere without an L: switch.
+    EXPECT_FALSE(form.Logger1->Active());
+    EXPECT_EQ(form.Logger1->LogFile(), "NUL");
+    EXPECT_EQ(form.HttpRio1->WSDLLocation(), "http://" + service.Host() + "/sd/2001/BabelFishService.wsdl");
 }
 
 TEST_F(WindowTest, CaptionsAndTheirControls)
