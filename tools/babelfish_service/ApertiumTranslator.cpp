@@ -9,6 +9,7 @@
 #include "base/PlatformFile.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
@@ -47,13 +48,49 @@ bool IsExecutable(const std::string& path)
 
 } // namespace
 
+// One mode's pipeline, used by one request at a time. Requests queue for it
+// until their deadline (a busy flag under a mutex and a condition rather than
+// a timed mutex, whose clock-based wait thread checkers cannot follow).
 struct ApertiumTranslator::ModeSlot {
     explicit ModeSlot(std::string_view name) : Name(name) {}
 
     std::string_view Name;
-    std::timed_mutex Lock;
-    std::optional<WarmPipeline> Pipeline;  // guarded by Lock
+    std::mutex Guard;
+    std::condition_variable Freed;
+    bool Busy = false;                     // guarded by Guard
+    std::optional<WarmPipeline> Pipeline;  // used only by the request that set Busy
 };
+
+namespace {
+
+class SlotUse {
+public:
+    SlotUse(bool& busy, std::mutex& guard, std::condition_variable& freed, Clock::time_point deadline)
+        : FBusy(busy), FGuard(guard), FFreed(freed)
+    {
+        std::unique_lock<std::mutex> lock(FGuard);
+        if (!FFreed.wait_until(lock, deadline, [this] { return !FBusy; }))
+            ThrowServerFault("Translation timed out");
+        FBusy = true;
+    }
+    ~SlotUse()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FGuard);
+            FBusy = false;
+        }
+        FFreed.notify_one();
+    }
+    SlotUse(const SlotUse&) = delete;
+    SlotUse& operator=(const SlotUse&) = delete;
+
+private:
+    bool& FBusy;
+    std::mutex& FGuard;
+    std::condition_variable& FFreed;
+};
+
+} // namespace
 
 ApertiumTranslator::ApertiumTranslator(ApertiumSetup setup)
     : FSetup(std::move(setup)),
@@ -120,9 +157,7 @@ std::vector<std::string> ApertiumTranslator::Preload(Clock::time_point deadline)
 
 std::string ApertiumTranslator::RunHop(ModeSlot& slot, std::string_view text, Clock::time_point deadline)
 {
-    std::unique_lock<std::timed_mutex> lock(slot.Lock, std::defer_lock);
-    if (!lock.try_lock_until(deadline))
-        ThrowServerFault("Translation timed out");
+    SlotUse use(slot.Busy, slot.Guard, slot.Freed, deadline);
     if (!slot.Pipeline)
         slot.Pipeline.emplace(PipelineFor(slot.Name, deadline), FEnvironment);
     return ReformatText(slot.Pipeline->Process(DeformatText(text), deadline));
