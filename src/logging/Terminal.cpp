@@ -40,9 +40,8 @@ TTerminal::TTerminal(QWidget* parent) : QPlainTextEdit(parent)
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setUndoRedoEnabled(false);
-    auto thread = std::make_shared<TTerminalThread>(*this);
-    thread->Start();
-    FThread = std::move(thread);
+    FThread = std::make_unique<TTerminalThread>(*this);
+    FThread->Start();
 }
 
 TTerminal::~TTerminal()
@@ -61,6 +60,12 @@ void TTerminal::AddLine(const AnsiString& S)
 void TTerminal::AddText(const AnsiString& S)
 {
     FThread->AddText(S);
+}
+
+void TTerminal::RunUpdate()
+{
+    if (FThread)
+        FThread->RunHandedOverUpdate();
 }
 
 TTerminalLines TTerminal::Lines() const

@@ -75,6 +75,9 @@ protected:
 private:
     friend class TTerminalThread;
 
+    // The worker's update, queued to the GUI thread.
+    Q_INVOKABLE void RunUpdate();
+
     // Makes the view, which shows `shown`, show `lines` instead.
     void ReplaceLines(const TTerminalLines& shown, const TTerminalLines& lines);
     // Puts the caret on the last of these lines (those just shown) at
@@ -82,7 +85,7 @@ private:
     void PlaceCaret(const TTerminalLines& lines);
 
     std::int32_t FMaxLines = 100;
-    std::shared_ptr<TTerminalThread> FThread;
+    std::unique_ptr<TTerminalThread> FThread;
 };
 
 // Both do nothing when aTerminal is null.

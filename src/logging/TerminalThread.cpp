@@ -129,14 +129,7 @@ void TTerminalThread::Synchronize()
     if (Terminated())
         return;
     FUpdateFailure = nullptr;
-    std::weak_ptr<TTerminalThread> self = weak_from_this();
-    QMetaObject::invokeMethod(
-        FTerminal,
-        [self] {
-            if (auto thread = self.lock())
-                thread->RunHandedOverUpdate();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(FTerminal, "RunUpdate", Qt::QueuedConnection);
     FUpdateDone.WaitFor();
     if (!Terminated() && FUpdateFailure)
         std::rethrow_exception(FUpdateFailure);

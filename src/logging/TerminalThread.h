@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -24,21 +23,22 @@ namespace parlandor {
 // would deadlock that join: it posts the update to the view as a queued call
 // and waits on FUpdateDone, which either the update or Stop raises. Whatever
 // the moment of destruction (text queued, worker waiting, update posted but
-// not run), the worker ends at once. A posted update holds the worker only
-// weakly and the view's own destruction discards it; were it to run, it
-// would find the stop request set and touch nothing.
+// not run), the worker ends at once. A posted update is a queued call to the
+// view carrying no data of its own, so the view's destruction discards it,
+// and everything the worker and the GUI thread share is guarded by our own
+// locks and signals.
 //
 // A failure inside UpdateTerminal is passed back to the worker, which reports
 // it as a Qt warning and goes on waiting, so the view keeps its worker.
-class TTerminalThread : public std::enable_shared_from_this<TTerminalThread> {
+class TTerminalThread {
 public:
     explicit TTerminalThread(TTerminal& aTerminal);
     ~TTerminalThread();
     TTerminalThread(const TTerminalThread&) = delete;
     TTerminalThread& operator=(const TTerminalThread&) = delete;
 
-    // Starts the thread body; call once, on an object owned by a shared_ptr.
-    // Fails with EThread "Thread creation error: %s".
+    // Starts the thread body; call once. Fails with EThread "Thread creation
+    // error: %s".
     void Start();
     // Requests the worker to end and wakes it wherever it waits. Any thread.
     void Stop();
@@ -49,14 +49,15 @@ public:
 
     // Applies the queues to the view. GUI thread.
     void UpdateTerminal();
+    // The GUI-thread side of Synchronize: runs UpdateTerminal and lets the
+    // worker go on.
+    void RunHandedOverUpdate();
 
 private:
     void Execute();
     // Runs UpdateTerminal on the GUI thread and waits until it has run, or
     // until Stop; a failure of the update is raised again here.
     void Synchronize();
-    // The GUI-thread side of Synchronize.
-    void RunHandedOverUpdate();
 
     TTerminal* FTerminal;
     TTerminalLines FQueuedLines;
