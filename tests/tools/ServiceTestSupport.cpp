@@ -114,20 +114,23 @@ bool RawClient::Send(std::string_view bytes)
     return true;
 }
 
-bool RawClient::Fill(std::chrono::steady_clock::time_point deadline)
+RawClient::Received RawClient::Receive(std::chrono::steady_clock::time_point deadline)
 {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-        return false;
     pollfd fd{FSocket, POLLIN, 0};
-    if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-        return false;
+    if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+        return Received::Nothing;
     char buffer[65536];
     ssize_t n = ::recv(FSocket, buffer, sizeof buffer, 0);
     if (n <= 0)
-        return false;
+        return Received::End;  // end of stream or reset
     FReceived.append(buffer, static_cast<std::size_t>(n));
-    return true;
+    return Received::Data;
+}
+
+bool RawClient::Fill(std::chrono::steady_clock::time_point deadline)
+{
+    return Receive(deadline) == Received::Data;
 }
 
 std::optional<HttpResponse> RawClient::ReadResponse(std::chrono::milliseconds timeout)
@@ -170,18 +173,10 @@ std::optional<HttpResponse> RawClient::ReadResponse(std::chrono::milliseconds ti
 bool RawClient::ClosedByPeer(std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd fd{FSocket, POLLIN, 0};
-        if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-            return false;
-        char buffer[65536];
-        ssize_t n = ::recv(FSocket, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return true;  // end of stream or reset
+    Received received;
+    while ((received = Receive(deadline)) == Received::Data) {
     }
+    return received == Received::End;
 }
 
 std::string CallBody(std::string_view mode, std::string_view text)

@@ -57,6 +57,8 @@ public:
     bool ClosedByPeer(std::chrono::milliseconds timeout);
 
 private:
+    enum class Received { Data, End, Nothing };
+    Received Receive(std::chrono::steady_clock::time_point deadline);
     bool Fill(std::chrono::steady_clock::time_point deadline);
 
     int FSocket = -1;

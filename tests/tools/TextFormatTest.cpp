@@ -63,6 +63,14 @@ TEST(TextFormat, ReformatResolvesOnlyEscapesAndAddedMarks)
         EXPECT_EQ(ReformatText(c.Stream), c.Text) << "stream: " << c.Stream;
 }
 
+std::string RandomText(std::mt19937& random, const std::vector<std::string>& pieces, std::size_t maxPieces)
+{
+    std::string text;
+    for (std::size_t count = random() % (maxPieces + 1); count > 0; --count)
+        text += pieces[random() % pieces.size()];
+    return text;
+}
+
 class AgainstApertiumPrograms : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,17 +95,10 @@ TEST_F(AgainstApertiumPrograms, DeformatMatchesApertiumDestxt)
 
     // Random texts over the characters the rules care about.
     std::mt19937 random(20240611);
-    const std::string alphabet = "ab  \t\n\n\r~.[]^$\\/@<>{}#x\xC3\xA9";
+    const std::vector<std::string> pieces = {"a", "b", " ", " ", "\t", "\n", "\n", "\r", "~", ".", "[", "]",
+                                             "^", "$", "\\", "/", "@", "<", ">", "{", "}", "#", "\xC3\xA9"};
     for (int round = 0; round < 150; ++round) {
-        std::string text;
-        std::size_t length = random() % 24;
-        for (std::size_t i = 0; i < length; ++i) {
-            char c = alphabet[random() % alphabet.size()];
-            if (static_cast<unsigned char>(c) >= 0x80)
-                text += "\xC3\xA9";  // keep it UTF-8
-            else
-                text += c;
-        }
+        std::string text = RandomText(random, pieces, 24);
         EXPECT_EQ(DeformatText(text), Run("/usr/bin/apertium-destxt", text)) << "text: " << text;
     }
 }
@@ -108,12 +109,9 @@ TEST_F(AgainstApertiumPrograms, ReformatMatchesApertiumRetxt)
         EXPECT_EQ(ReformatText(c.Stream), Run("/usr/bin/apertium-retxt", c.Stream)) << "stream: " << c.Stream;
 
     std::mt19937 random(7);
-    const std::string alphabet = "a.[]\\@ ^$/\n~x";
+    const std::vector<std::string> pieces = {"a", ".", "[", "]", "\\", "@", " ", "^", "$", "/", "\n", "~", "x"};
     for (int round = 0; round < 150; ++round) {
-        std::string stream;
-        std::size_t length = random() % 16;
-        for (std::size_t i = 0; i < length; ++i)
-            stream += alphabet[random() % alphabet.size()];
+        std::string stream = RandomText(random, pieces, 16);
         if (stream.find("[@") != std::string::npos)
             continue;  // apertium-retxt would read a file there; ours never does
         EXPECT_EQ(ReformatText(stream), Run("/usr/bin/apertium-retxt", stream)) << "stream: " << stream;
