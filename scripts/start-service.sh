@@ -45,7 +45,7 @@ answers() {
     [[ $status == *" 200 "* ]]
   fi
 }
-for _ in $(seq 1 200); do
+for _ in $(seq 1 1200); do
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "start-service: the service ended at once:" >&2
     cat "$log" >&2
@@ -58,6 +58,6 @@ for _ in $(seq 1 200); do
   fi
   sleep 0.05
 done
-echo "start-service: no answer from $url within 10 s (log: $log)" >&2
+echo "start-service: no answer from $url within 60 s (log: $log)" >&2
 kill "$pid" 2>/dev/null || true
 exit 1
