@@ -30,11 +30,6 @@ struct RouteRow {
     std::string file;
 };
 
-void PrintTo(const RouteRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class FileTermLoggerRoute : public testing::TestWithParam<RouteRow> {};
 
 TEST_P(FileTermLoggerRoute, SendsEachTextToTheViewAndTheFile)
@@ -141,11 +136,6 @@ struct ActivationRow {
     const char* name;
     std::function<void(TFileTermLogger&)> activate;
 };
-
-void PrintTo(const ActivationRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class FileTermLoggerActiveWithoutFile : public FileTermLoggerWithoutFolder,
                                         public testing::WithParamInterface<ActivationRow> {};

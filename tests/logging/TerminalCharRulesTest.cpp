@@ -19,11 +19,6 @@ struct CharRow {
     std::int32_t columnAfter;
 };
 
-void PrintTo(const CharRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class CharRules : public testing::TestWithParam<CharRow> {};
 
 TEST_P(CharRules, ChangeTheLastLineAndTheColumn)

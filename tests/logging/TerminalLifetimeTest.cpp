@@ -56,11 +56,6 @@ struct MomentRow {
     std::function<void(TTerminal&)> reach;
 };
 
-void PrintTo(const MomentRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class TerminalDestroyed : public testing::TestWithParam<MomentRow> {};
 
 TEST_P(TerminalDestroyed, EndsItsWorkerAndDropsWhatIsQueued)

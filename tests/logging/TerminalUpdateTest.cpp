@@ -50,11 +50,6 @@ struct ReplaceRow {
     TTerminalLines shown;  // `to` as the view reads it back
 };
 
-void PrintTo(const ReplaceRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class TerminalLines : public testing::TestWithParam<ReplaceRow> {};
 
 TEST_P(TerminalLines, ShowExactlyTheNewLines)
@@ -117,11 +112,6 @@ struct UpdateRow {
     std::int32_t maxLines;
     std::vector<Step> steps;
 };
-
-void PrintTo(const UpdateRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 void QueueAll(TTerminal& terminal, const std::vector<Queued>& queued)
 {
@@ -238,11 +228,6 @@ struct CaretRow {
     Caret caret;
 };
 
-void PrintTo(const CaretRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
 class CaretOnlyUpdate : public testing::TestWithParam<CaretRow> {};
 
 TEST_P(CaretOnlyUpdate, MovesTheCaretWithoutRewritingTheView)
@@ -328,11 +313,6 @@ struct FailureRow {
     std::function<void()> failure;
     std::string report;
 };
-
-void PrintTo(const FailureRow& row, std::ostream* out)
-{
-    *out << row.name;
-}
 
 class FailedUpdate : public testing::TestWithParam<FailureRow> {};
 
