@@ -6,6 +6,7 @@
 #include <QtDebug>
 
 #include <system_error>
+#include <utility>
 
 namespace parlandor {
 
@@ -128,11 +129,15 @@ void TTerminalThread::Synchronize()
     // Stop may have raised FUpdateDone just before it was lowered.
     if (Terminated())
         return;
-    FUpdateFailure = nullptr;
     QMetaObject::invokeMethod(FTerminal, "RunUpdate", Qt::QueuedConnection);
     FUpdateDone.WaitFor();
-    if (!Terminated() && FUpdateFailure)
-        std::rethrow_exception(FUpdateFailure);
+    std::exception_ptr failure;
+    {
+        std::lock_guard lock(FFailureLock);
+        failure = std::exchange(FUpdateFailure, nullptr);
+    }
+    if (failure && !Terminated())
+        std::rethrow_exception(failure);
 }
 
 void TTerminalThread::RunHandedOverUpdate()
@@ -140,6 +145,7 @@ void TTerminalThread::RunHandedOverUpdate()
     try {
         UpdateTerminal();
     } catch (...) {
+        std::lock_guard lock(FFailureLock);
         FUpdateFailure = std::current_exception();
     }
     FUpdateDone.SetEvent();

@@ -68,7 +68,8 @@ private:
 
     std::atomic<bool> FTerminated {false};
     TManualResetEvent FUpdateDone;
-    std::exception_ptr FUpdateFailure;  // handed from the GUI thread via FUpdateDone
+    std::mutex FFailureLock;
+    std::exception_ptr FUpdateFailure;  // from the GUI thread, under FFailureLock
     std::thread FWorker;
 };
 
