@@ -130,6 +130,13 @@ TEST(Connections, ASecondServiceCannotTakeAPortInUse)
     EXPECT_EQ(Call(first.Port(), "en_fr", "mine").Result, "[echo en_fr] mine");
 }
 
+TEST(Connections, StartingWithoutABoundPortReturns)
+{
+    BabelFishServer server(std::make_shared<EchoTranslator>());
+    server.Start();  // nothing to serve: must come back rather than wait for ever
+    server.Stop();
+}
+
 TEST(Connections, StoppingDoesNotWaitForIdleClients)
 {
     ServiceLimits patient;

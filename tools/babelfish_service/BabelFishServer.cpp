@@ -7,6 +7,7 @@
 #include "babelfish_service/SoapMessages.h"
 #include "babelfish_service/SoapNames.h"
 #include "base/Exception.h"
+#include "base/Strings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,14 +95,11 @@ std::optional<std::string_view> HeaderOf(const httplib::Request& request, const 
     return std::string_view(it->second);
 }
 
+// As the HTTP layer decides it: only "chunked" itself, in any case.
 bool IsChunked(const httplib::Request& request)
 {
     auto encoding = HeaderOf(request, "Transfer-Encoding");
-    if (!encoding)
-        return false;
-    std::string lower(*encoding);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find("chunked") != std::string::npos;
+    return encoding && AsciiLowerCase(*encoding) == "chunked";
 }
 
 } // namespace
@@ -176,8 +174,11 @@ void BabelFishServer::Run()
 
 void BabelFishServer::Start()
 {
-    FThread = std::thread([this] { Run(); });
-    while (!is_running() && !FStopping)
+    FThread = std::thread([this] {
+        Run();
+        FRunEnded = true;
+    });
+    while (!is_running() && !FStopping && !FRunEnded)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

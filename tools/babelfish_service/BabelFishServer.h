@@ -55,6 +55,7 @@ private:
     int FPort = 0;
     platform::FileHandle FStopEvent;
     std::atomic<bool> FStopping{false};
+    std::atomic<bool> FRunEnded{false};
     std::thread FThread;
 };
 
