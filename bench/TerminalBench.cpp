@@ -285,17 +285,20 @@ int main(int argc, char** argv)
     std::printf("%-26s %10s | %21s %8s | %10s %7s | %20s | %20s | %7s\n", "variant", "produced/s",
                 "send ns median/p99", "worst", "shown/s", "done s", "GUI late ms med/p99", "stale ms med/p99",
                 "GUI cpu");
+    bool allShown = true;
     for (const Variant& variant : variants) {
         if (std::string(variant.name).find(settings.only) == std::string::npos)
             continue;
         const Result r = Run(settings, variant);
+        allShown = allShown && r.complete;
         std::printf("%-26s %10.0f | %10.0f %10.0f %8.0f | %10.0f %6.2f%s | %9.2f %10.2f | %9.1f %10.1f | %6.2fs\n",
                     variant.name, r.producedPerSecond, r.sendNs.median, r.sendNs.p99, r.sendNs.worst,
                     r.shownPerSecond, r.completionSeconds, r.complete ? " " : "*", r.latencyMs.median,
                     r.latencyMs.p99, r.staleMs.median, r.staleMs.p99, r.guiCpuSeconds);
         std::fflush(stdout);
     }
-    std::printf("\n* the view had not shown every line when the run stopped (60 s after production);\n"
+    if (!allShown)
+        std::printf("\n* the view had not shown every line when the run stopped (60 s after production);\n"
                 "  shown/s then counts the last line seen of each producer\n");
     return 0;
 }
