@@ -93,11 +93,16 @@ TFileStream::TFileStream(const std::string& fileName, Mode mode) : FFileName(fil
     }
 }
 
-std::size_t TFileStream::Read(void* buffer, std::size_t count)
+namespace {
+
+// Repeats a read or write system call until count bytes moved, the call fails
+// or it moves nothing; interrupted calls are retried.
+template <class Transfer>
+std::size_t TransferAll(std::size_t count, Transfer transfer)
 {
     std::size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(FHandle.Get(), static_cast<char*>(buffer) + done, count - done);
+        ssize_t n = transfer(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -107,18 +112,20 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count)
     return done;
 }
 
+} // namespace
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count)
+{
+    return TransferAll(count, [&](std::size_t done) {
+        return ::read(FHandle.Get(), static_cast<char*>(buffer) + done, count - done);
+    });
+}
+
 std::size_t TFileStream::Write(const void* buffer, std::size_t count)
 {
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(FHandle.Get(), static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return TransferAll(count, [&](std::size_t done) {
+        return ::write(FHandle.Get(), static_cast<const char*>(buffer) + done, count - done);
+    });
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin)

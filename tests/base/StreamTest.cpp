@@ -1,5 +1,6 @@
 #include "base/Exception.h"
 #include "base/Stream.h"
+#include "support/LimitedStream.h"
 
 #include <gtest/gtest.h>
 
@@ -36,20 +37,7 @@ TEST(MemoryStream, ExactReadFailsPastTheEnd)
     EXPECT_EQ(stream.Read(buffer, 1), 0u);
 }
 
-// A stream that takes a limited number of bytes, as a full disk would.
-class LimitedStream : public TMemoryStream {
-public:
-    explicit LimitedStream(std::size_t room) : FRoom(room) {}
-    std::size_t Write(const void* buffer, std::size_t count) override
-    {
-        std::size_t n = std::min(count, FRoom);
-        FRoom -= n;
-        return TMemoryStream::Write(buffer, n);
-    }
-
-private:
-    std::size_t FRoom;
-};
+using test_support::LimitedStream;
 
 TEST(Stream, ExactWriteFailsWhenFewerBytesGo)
 {

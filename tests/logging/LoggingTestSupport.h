@@ -2,6 +2,7 @@
 // Shared pieces of the logging tests: a temporary folder, file helpers, a
 // trace of calls and events, and an in-memory stream logger.
 #include "logging/Connect.h"
+#include "support/LimitedStream.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,20 +77,7 @@ inline std::string Describe(const Exception& e)
     return std::string(e.ClassName()) + ": " + e.Message();
 }
 
-// A memory stream that takes Room more bytes and then fails, as a full disk.
-class LimitedStream : public TMemoryStream {
-public:
-    explicit LimitedStream(std::size_t room) : FRoom(room) {}
-    std::size_t Write(const void* buffer, std::size_t count) override
-    {
-        std::size_t n = std::min(count, FRoom);
-        FRoom -= n;
-        return TMemoryStream::Write(buffer, n);
-    }
-
-private:
-    std::size_t FRoom;
-};
+using parlandor::test_support::LimitedStream;
 
 // A stream logger writing to a memory stream (or any stream given as
 // Target), whose steps can be traced and made to fail.
