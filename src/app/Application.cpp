@@ -13,12 +13,21 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowCurrentException();
+    }
+    return false;
+}
+
+void TApplication::ShowCurrentException()
+{
+    try {
+        throw;
     } catch (const Exception& e) {
         ShowException(QString::fromStdU16String(AnsiToWide(e.Message())));
     } catch (const std::exception& e) {
         ShowException(QString::fromLocal8Bit(e.what()));
     }
-    return false;
 }
 
 void TApplication::ShowException(const QString& message)

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/Application.h"
 #include "app/CredentialsDialog.h"
 #include "app/FormLayout.h"
 #include "app/Languages.h"
@@ -82,9 +83,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
 
     // activated fires only for the user's choice; code that sets a selection
     // runs the handler itself.
-    connect(SrcLang, &QComboBox::activated, this, [this] { SrcLangChange(SrcLang); });
-    connect(TgtLang, &QComboBox::activated, this, [this] { TgtLangChange(TgtLang); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+    connect(SrcLang, &QComboBox::activated, this, Guarded([this] { SrcLangChange(SrcLang); }));
+    connect(TgtLang, &QComboBox::activated, this, Guarded([this] { TgtLangChange(TgtLang); }));
+    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(Button1); }));
 
     HttpRio1 = &CreateOwned<soap::THTTPRIO>();
     HttpRio1->SetName("HttpRio1");

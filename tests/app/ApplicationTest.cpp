@@ -81,10 +81,10 @@ TEST(ApplicationTest, ClickHandlerThatThrowsLeavesTheButtonUsable)
 {
     QPushButton button("&Go");
     int clicks = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
+    QObject::connect(&button, &QPushButton::clicked, Guarded([&] {
         ++clicks;
         throw EConvertError("'x' is not a valid integer value");
-    });
+    }));
     ASSERT_TRUE(gui_test::ShowActive(button));
     for (int round = 1; round <= 2; ++round) {
         EXPECT_EQ(ShownMessage([&] { QTest::mouseClick(&button, Qt::LeftButton); }),
