@@ -1,5 +1,7 @@
 #include "RawHttpServer.h"
 
+#include "SendAll.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -172,15 +174,7 @@ std::optional<TRecordedRequest> TRawConnection::ReadRequest()
 
 bool TRawConnection::Write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
+    return test_support::SendAll(FFd, bytes);
 }
 
 void TRawConnection::HoldUntilStopped() { FServer.FStopping.WaitFor(); }

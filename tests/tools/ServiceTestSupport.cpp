@@ -4,6 +4,7 @@
 #include "babelfish_service/SoapNames.h"
 #include "babelfish_service/TranslationModes.h"
 #include "base/PlatformFile.h"
+#include "support/SendAll.h"
 
 #include <gtest/gtest.h>
 
@@ -103,15 +104,7 @@ RawClient::~RawClient()
 
 bool RawClient::Send(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        ssize_t n = ::send(FSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    return test_support::SendAll(FSocket, bytes);
 }
 
 RawClient::Received RawClient::Receive(std::chrono::steady_clock::time_point deadline)
