@@ -9,6 +9,7 @@
 #include "app/TrafficLog.h"
 #include "app/WindowFonts.h"
 #include "app/service/BabelFishService.h"
+#include "logging/Connection.h"
 #include "logging/LogTerm.h"
 #include "soap/HTTPRIO.h"
 
@@ -29,17 +30,6 @@ const TLanguage* SelectedSource(const QComboBox& srcLang)
 int SelectedTargetRow(const QComboBox& tgtLang)
 {
     return tgtLang.currentIndex() < 0 ? -1 : tgtLang.currentData().toInt();
-}
-
-AnsiString ReadWholeStream(TStream& stream)
-{
-    stream.SetPosition(0);
-    AnsiString bytes;
-    char buffer[16384];
-    while (const std::size_t count = stream.Read(buffer, sizeof buffer)) {
-        bytes.append(buffer, count);
-    }
-    return bytes;
 }
 
 void LoadStoredSettings(soap::THTTPRIO& rio)
@@ -189,7 +179,8 @@ void TForm1::HttpRio1BeforeExecute(const std::string& /*MethodName*/, WideString
 
 void TForm1::HttpRio1AfterExecute(const std::string& /*MethodName*/, TStream& SOAPResponse)
 {
-    const AnsiString response = ReadWholeStream(SOAPResponse);
+    SOAPResponse.SetPosition(0);
+    const AnsiString response = StreamToString(SOAPResponse);
     if (std::optional<WideString> cut = CutReturnText(response)) {
         RawResult = std::move(*cut);
     }
